@@ -1,0 +1,2 @@
+// keltrano: entry point of the program.
+int main() { return 0; }

@@ -1,0 +1,3 @@
+// The test program links and runs.
+#include <gtest/gtest.h>
+TEST(Smoke, Runs) { SUCCEED(); }
