@@ -1,0 +1,124 @@
+// Record files by unit number: framed sequential records and fixed-length direct records.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace klt {
+
+// How an open treats the file on disk.
+enum class FileStatus {
+    old_file,  // must exist
+    new_file,  // must not exist
+    replace,   // created empty, whatever was there
+    unknown,   // opened when it exists, created empty otherwise
+};
+
+// Sequential unformatted file: each record is an int32 byte count, the data, the same count,
+// little-endian, no padding. Direct file: fixed-length records of `record_length` bytes, record r
+// at byte (r - 1) * length, no framing. Every failure throws IoError naming file, unit and operation.
+class RecordFile {
+public:
+    static RecordFile open_sequential(const std::filesystem::path& path, int unit, FileStatus status);
+    static RecordFile open_direct(const std::filesystem::path& path, int unit, std::int64_t record_length,
+                                  FileStatus status);
+
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    // Sequential access. A write lands at the current position and the file ends after it.
+    void write(std::span<const std::int32_t> values);
+    void write(std::span<const double> values);
+    void write(std::span<const float> values);
+    void write_bytes(std::span<const std::byte> data);
+    void write_repeated(std::int32_t value, std::size_t count);
+    void write_repeated(double value, std::size_t count);
+
+    // Reads the first values of the next record and passes over the rest; a shorter record is an error.
+    void read(std::span<std::int32_t> first_values);
+    void read(std::span<double> first_values);
+    void read(std::span<float> first_values);
+    void read_bytes(std::span<std::byte> first_bytes);
+    std::vector<std::byte> read_record();   // the whole next record
+    // As read, but false at the end of the file (sets the end-of-file condition).
+    bool try_read_bytes(std::span<std::byte> first_bytes);
+    std::int64_t next_record_length();       // byte count of the next record; -1 at the end
+
+    void skip_record();
+    void skip_records(std::int64_t count);
+    void backspace();  // after the end-of-file condition it only clears it and stays at the end
+    void rewind();
+    void seek_end();   // for appending
+    void end_file();   // the file ends at the current position
+    bool at_end() const;
+
+    // Direct access.
+    void write_direct(std::int64_t record, std::span<const std::byte> data);
+    void read_direct(std::int64_t record, std::span<std::byte> data);
+    std::int64_t direct_record_count() const;  // whole records in the file
+    std::int64_t record_length() const { return record_length_; }
+
+    void flush();
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+    int unit() const { return unit_; }
+    std::int64_t position() const { return position_; }
+    std::int64_t size() const;
+
+private:
+    RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length);
+    [[noreturn]] void fail(const char* operation, const std::string& reason) const;
+    void write_framed(const std::byte* data, std::int64_t bytes);
+    std::int64_t read_frame(const char* operation);  // checks both counts; returns the data length
+    void pread_all(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) const;
+    void pwrite_all(const std::byte* from, std::int64_t bytes, std::int64_t at, const char* operation);
+    void truncate_at(std::int64_t at, const char* operation);
+
+    std::filesystem::path path_;
+    int unit_ = 0;
+    int fd_ = -1;
+    std::int64_t record_length_ = 0;  // 0 for sequential files
+    std::int64_t position_ = 0;
+    bool end_of_file_ = false;
+};
+
+// The open files of a job by unit number.
+class UnitTable {
+public:
+    RecordFile& open_sequential(int unit, const std::filesystem::path& path, FileStatus status);
+    RecordFile& open_direct(int unit, const std::filesystem::path& path, std::int64_t record_length,
+                            FileStatus status);
+    RecordFile& operator[](int unit);  // the unit must be open (our own invariant)
+    bool is_open(int unit) const;
+    void close(int unit);
+    void close_all() noexcept;
+    void flush_all();
+
+private:
+    std::map<int, RecordFile> files_;
+};
+
+// One integer or double array per sequential record: n > 0 values 1..n; n < 0 writes abs(n)
+// copies of values[0] and, when reading, passes over one record; n = 0 does nothing.
+void write_int_record(RecordFile& file, std::span<const std::int32_t> values, std::int64_t n);
+void read_int_record(RecordFile& file, std::span<std::int32_t> values, std::int64_t n);
+void write_real_record(RecordFile& file, std::span<const double> values, std::int64_t n);
+void read_real_record(RecordFile& file, std::span<double> values, std::int64_t n);
+
+// Little-endian scalars in a byte buffer.
+void put_i32(std::byte* at, std::int32_t value);
+void put_f32(std::byte* at, float value);
+void put_f64(std::byte* at, double value);
+std::int32_t get_i32(const std::byte* at);
+float get_f32(const std::byte* at);
+double get_f64(const std::byte* at);
+
+}  // namespace klt
