@@ -75,7 +75,8 @@ TEST(PackedVector, PacksAndRestoresInPlace) {
 }
 
 TEST(PackedVector, BitmapWordCount) {
-    for (auto [n, words] : {std::pair{0, 1}, {1, 1}, {32, 1}, {33, 2}, {64, 2}, {65, 3}}) EXPECT_EQ(bitmap_words(n), words) << n;
+    for (auto [n, words] : {std::pair{0, 1}, {1, 1}, {32, 1}, {33, 2}, {64, 2}, {65, 3}})
+        EXPECT_EQ(bitmap_words(n), words) << n;
 }
 
 struct CheckCase {

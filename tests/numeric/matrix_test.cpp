@@ -78,7 +78,8 @@ const RoutineCase routine_cases[] = {
      [] {
          // A = (1 2; 3 4; 5 6), B = transpose of A: C = A At.
          std::vector<double> c(9, keep);
-         mat_mult_upper(std::vector<double>{1, 3, 5, 2, 4, 6}, std::vector<double>{1, 2, 3, 4, 5, 6}, c, 3, 2);
+         mat_mult_upper(std::vector<double>{1, 3, 5, 2, 4, 6}, std::vector<double>{1, 2, 3, 4, 5, 6}, c, 3,
+                        2);
          return c;
      },
      {5, keep, keep, 11, 25, keep, 17, 39, 61}},

@@ -180,9 +180,12 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
             nodes.y[n - 1] = value(rng);
             nodes.z[n - 1] = value(rng);
             for (int f = 1; f <= 6; ++f) {
-                const int kind = n <= 4 ? pick(0, 3) % 3 : pick(0, 5);
-                nodes.id(n, f) = kind == 0 ? 0 : kind <= 2 || kind == 5 ? ++equation : kind == 3 ? -pick(2, 4)
-                                                                                         : coupled(pick(1, 4));
+                switch (n <= 4 ? pick(0, 2) : pick(0, 4)) {
+                case 0: nodes.id(n, f) = 0; break;
+                case 3: nodes.id(n, f) = -pick(2, 4); break;
+                case 4: nodes.id(n, f) = coupled(pick(1, 4)); break;
+                default: nodes.id(n, f) = ++equation;
+                }
             }
         }
         std::vector<int> element_nodes{5, 6, 7, 8, pick(1, 4)};
@@ -208,7 +211,8 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
         for (int i = 0; i < static_cast<int>(element_nodes.size()); ++i)
             for (int f = 1; f <= 3; ++f) {
                 const int lm = before.location[i * ndn + f - 1];
-                if (lm < 0 && -lm <= coupled_node_offset) ties.push_back({i * ndn + f - 1, element_nodes[i], -lm, f});
+                if (lm < 0 && -lm <= coupled_node_offset)
+                    ties.push_back({i * ndn + f - 1, element_nodes[i], -lm, f});
             }
 
         ElementArrays view = e.view();
@@ -222,8 +226,9 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
         for (int p = 0; p < nd0; ++p) t[p + p * nd0] = 1.0;
         for (std::size_t k = 0; k < ties.size(); ++k) {
             const Tie& tie = ties[k];
-            const Vec3 d{nodes.x[tie.node - 1] - nodes.x[tie.master - 1], nodes.y[tie.node - 1] - nodes.y[tie.master - 1],
-                         nodes.z[tie.node - 1] - nodes.z[tie.master - 1]};
+            const Vec3 slave = nodes.view().position(tie.node);
+            const Vec3 master = nodes.view().position(tie.master);
+            const Vec3 d{slave[0] - master[0], slave[1] - master[1], slave[2] - master[2]};
             EXPECT_EQ(e.location[tie.j], nodes.id(tie.master, tie.f));
             EXPECT_EQ(e.codes[tie.j], dof_code(tie.master, tie.f));
             std::vector<int> rotations;
