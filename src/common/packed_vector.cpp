@@ -1,0 +1,73 @@
+// Packed sparse vectors: in-place packing front to back and expansion back to front.
+#include "common/packed_vector.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+
+namespace klt {
+namespace {
+
+constexpr std::uint32_t first_bit = 0x80000000u;  // entry 0 of a group
+
+std::uint32_t word_at(std::span<const std::int32_t> bits, std::size_t w) {
+    return static_cast<std::uint32_t>(bits[w]);
+}
+
+}  // namespace
+
+int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
+    assert(n >= 0 && v.size() >= static_cast<std::size_t>(std::max(n, 1)));
+    assert(bits.size() >= static_cast<std::size_t>(bitmap_words(n)));
+    const int words = bitmap_words(n);
+    int kept = 0;
+    for (int w = 0; w < words; ++w) {
+        const int first = 32 * w;
+        const int last = std::min(first + 32, n);
+        std::uint32_t word = 0;
+        for (int i = first; i < last; ++i) {
+            if (v[i] != 0.0) {
+                v[kept++] = v[i];
+                word |= first_bit >> (i - first);
+            }
+        }
+        bits[w] = static_cast<std::int32_t>(word);
+    }
+    return std::max(kept, 1);
+}
+
+void unpack_nonzeros(std::span<double> v, int n, std::span<const std::int32_t> bits, int kept) {
+    assert(check_packed_bitmap(n, bits, kept) == PackedStatus::ok);
+    assert(v.size() >= static_cast<std::size_t>(n));
+    if (kept == n) return;
+    // From the top down, so a value never lands below a place still to be read.
+    int next = kept - 1;
+    for (int i = n - 1; i >= 0; --i) {
+        const bool stored = (word_at(bits, i / 32) & (first_bit >> (i % 32))) != 0;
+        v[i] = stored ? v[next--] : 0.0;
+    }
+}
+
+PackedStatus check_packed_counts(int n, int words, int kept) {
+    if (n < 0 || words != bitmap_words(n)) return PackedStatus::bad_word_count;
+    if (kept < 1 || kept > std::max(n, 1)) return PackedStatus::bad_kept_count;
+    return PackedStatus::ok;
+}
+
+PackedStatus check_packed_bitmap(int n, std::span<const std::int32_t> bits, int kept) {
+    if (const auto status = check_packed_counts(n, static_cast<int>(bits.size()), kept);
+        status != PackedStatus::ok)
+        return status;
+    int set = 0;
+    for (std::size_t w = 0; w < bits.size(); ++w) set += std::popcount(word_at(bits, w));
+    // Bits past entry n in the last word must be clear.
+    if (const int tail = n - 32 * (static_cast<int>(bits.size()) - 1); tail < 32) {
+        const std::uint32_t unused = tail <= 0 ? ~0u : (~0u >> tail);
+        if ((word_at(bits, bits.size() - 1) & unused) != 0) return PackedStatus::bad_bitmap;
+    }
+    if (kept != std::max(set, 1)) return PackedStatus::bad_bitmap;
+    return PackedStatus::ok;
+}
+
+}  // namespace klt

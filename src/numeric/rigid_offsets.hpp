@@ -1,0 +1,54 @@
+// Rigid-offset and coupling resolution of an element's freedoms, and their DOF codes.
+#pragma once
+#include <span>
+
+#include "numeric/geometry.hpp"
+
+namespace klt {
+
+// Node equation table value of a freedom coupled to node m: -(m + coupled_node_offset).
+// A value -m with m not above the offset ties the freedom to master node m.
+inline constexpr int coupled_node_offset = 1'000'000'000;
+
+// DOF code of freedom f (1..6) whose equation belongs to `node`.
+constexpr int dof_code(int node, int freedom) { return 8 * node + freedom; }
+
+// Read-only node data as the job control file holds it: the node equation table freedom by
+// freedom (freedom f of node n at (f - 1) * node_count + n - 1, six freedoms) and the X, Y, Z
+// coordinates. Nodes are numbered from 1.
+struct NodeTableView {
+    int node_count = 0;
+    std::span<const int> equations;  // 6 * node_count
+    std::span<const double> x, y, z;  // node_count each
+
+    int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
+    Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
+};
+
+// An element's matrices in the element module's work area. Every array has room for `capacity`
+// freedoms (the leading dimension of the loads); `freedoms` of them are in use.
+struct ElementArrays {
+    int freedoms = 0;       // in use; grows by two per rigidly tied translation
+    int capacity = 0;       // own freedoms plus two per translation at most
+    int stress_rows = 0;    // rows of the recovery matrix (0: none)
+    int corner_values = 0;  // values per stress row and freedom of the corner array (0: none)
+    std::span<int> location;       // equation per freedom; on entry the node equation table values
+    std::span<int> dof_codes;      // 8 * node + freedom per freedom
+    std::span<double> stiffness;   // upper triangle by columns: (i, j), i <= j, at i + j (j + 1) / 2
+    std::span<double> loads;       // load sets A to H: 8 columns with leading dimension capacity
+    std::span<double> masses;      // lumped, one per freedom
+    std::span<double> recovery;    // stress_rows x freedoms, leading dimension stress_rows
+    std::span<double> corners;     // corner_values x stress_rows per freedom
+};
+
+// Resolves the freedoms that the node equation table ties or couples, node by node in element
+// order (freedoms_per_node, 3 or 6, per node): a coupled freedom takes the partner node's
+// equation; a translation tied to a master takes the master's translation and appends two
+// master rotations after all present freedoms, transforming stiffness, loads, recovery arrays
+// and masses by the rigid link u(n) = u(m) + rotation(m) x (position(n) - position(m)), the
+// masses without their off-diagonal terms. Sets the DOF codes of the freedoms it replaces or
+// appends. Table values of the master or partner node are taken as they stand.
+void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
+                         const NodeTableView& nodes);
+
+}  // namespace klt

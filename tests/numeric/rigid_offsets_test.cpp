@@ -1,0 +1,279 @@
+// Rigid offsets and couplings: the worked truss, couplings, and random elements against Tt K T.
+#include "numeric/rigid_offsets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace klt {
+namespace {
+
+constexpr int coupled(int node) { return -(node + coupled_node_offset); }
+
+// Backing storage of an element's arrays, sized for `capacity` freedoms.
+struct ElementStore {
+    int freedoms, capacity, stress_rows, corner_values;
+    std::vector<int> location, codes;
+    std::vector<double> stiffness, loads, masses, recovery, corners;
+
+    ElementStore(int nd, int cap, int rows, int mt)
+        : freedoms(nd), capacity(cap), stress_rows(rows), corner_values(mt), location(cap), codes(cap),
+          stiffness(cap * (cap + 1) / 2), loads(8 * cap), masses(cap), recovery(rows * cap),
+          corners(mt * rows * cap) {}
+
+    ElementArrays view() {
+        return {freedoms, capacity, stress_rows, corner_values, location, codes, stiffness, loads,
+                masses,   recovery, corners};
+    }
+    double k(int i, int j) const {  // 0-based, either triangle
+        return i <= j ? stiffness[i + j * (j + 1) / 2] : stiffness[j + i * (i + 1) / 2];
+    }
+};
+
+// Node table stored freedom by freedom, as on the job control file.
+struct Nodes {
+    int count;
+    std::vector<int> table;
+    std::vector<double> x, y, z;
+
+    explicit Nodes(int n) : count(n), table(6 * n), x(n), y(n), z(n) {}
+    int& id(int node, int f) { return table[(f - 1) * count + node - 1]; }
+    NodeTableView view() const { return {count, table, x, y, z}; }
+};
+
+// Own freedoms of the element's nodes: table values and 8 * node + freedom.
+void fill_own_freedoms(ElementStore& e, Nodes& nodes, const std::vector<int>& element_nodes, int ndn) {
+    int p = 0;
+    for (int n : element_nodes)
+        for (int f = 1; f <= ndn; ++f, ++p) {
+            e.location[p] = nodes.id(n, f);
+            e.codes[p] = dof_code(n, f);
+        }
+}
+
+TEST(RigidOffsets, TrussWithSlaveEndAddsLeverRotations) {
+    // Node 2 is tied to master 3, which lies 1 before it in X; node 3 owns equations 4 to 9.
+    Nodes nodes(3);
+    nodes.x = {0.0, 5.0, 4.0};
+    nodes.y = {0.0, 2.0, 2.0};
+    nodes.z = {0.0, 3.0, 3.0};
+    for (int f = 1; f <= 3; ++f) {
+        nodes.id(1, f) = f;
+        nodes.id(2, f) = -3;
+    }
+    for (int f = 1; f <= 6; ++f) nodes.id(3, f) = 3 + f;
+    const std::vector<int> element_nodes{1, 2};
+
+    ElementStore e(6, 18, 1, 0);
+    fill_own_freedoms(e, nodes, element_nodes, 3);
+    for (std::size_t i = 0; i < 21; ++i) e.stiffness[i] = 1.0 + static_cast<double>(i);
+    for (int p = 0; p < 6; ++p) {
+        e.loads[p] = 10.0 + p;
+        e.loads[7 * 18 + p] = 20.0 + p;  // set H
+        e.masses[p] = 2.0;
+        e.recovery[p] = 0.5 * (p + 1);
+    }
+
+    ElementArrays view = e.view();
+    apply_rigid_offsets(view, element_nodes, 3, nodes.view());
+
+    ASSERT_EQ(view.freedoms, 12);
+    EXPECT_EQ(e.location, (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 8, 7, 9, 8, 7, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(e.codes.begin(), e.codes.begin() + 12),
+              (std::vector<int>{9, 10, 11, 25, 26, 27, 30, 29, 28, 30, 29, 28}));
+
+    // Appended freedom, the slave translation behind it and its lever coefficient.
+    const struct { int a, j; double c; } levers[] = {{6, 3, 0.0}, {7, 3, 0.0}, {8, 4, 0.0},
+                                                     {9, 4, 1.0}, {10, 5, -1.0}, {11, 5, 0.0}};
+    for (const auto& l : levers) {
+        SCOPED_TRACE(l.a);
+        for (int r = 0; r < 6; ++r) EXPECT_EQ(e.k(r, l.a), l.c * e.k(r, l.j));
+        EXPECT_EQ(e.k(l.a, l.a), l.c * l.c * e.k(l.j, l.j));
+        EXPECT_EQ(e.loads[l.a], l.c * e.loads[l.j]);
+        EXPECT_EQ(e.loads[7 * 18 + l.a], l.c * e.loads[7 * 18 + l.j]);
+        EXPECT_EQ(e.masses[l.a], l.c * l.c * 2.0);
+        EXPECT_EQ(e.recovery[l.a], l.c * e.recovery[l.j]);
+    }
+    // The pair appended for translation 2 couples through K(j, j); different pairs through K(j2, j3).
+    EXPECT_EQ(e.k(8, 9), 0.0);
+    EXPECT_EQ(e.k(9, 10), -e.k(4, 5));
+    for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(e.stiffness[i], 1.0 + static_cast<double>(i));
+}
+
+struct CouplingCase {
+    std::string_view name;
+    int ndn;
+    int position;  // 0-based element freedom of node 2 (nodes 1 and 2 of the element)
+    int value;     // node equation table value there
+    int want_equation;
+    int want_code;
+};
+
+TEST(RigidOffsets, CouplingsChangeOnlyLocationAndCode) {
+    // Node 3 owns equations 101 to 106 at freedoms 1 to 6.
+    const CouplingCase cases[] = {
+        {"no tied freedom", 6, 6, 7, 7, dof_code(2, 1)},
+        {"coupled translation", 3, 4, coupled(3), 102, dof_code(3, 2)},
+        {"coupled translation, six per node", 6, 8, coupled(3), 103, dof_code(3, 3)},
+        {"coupled rotation", 6, 9, coupled(3), 104, dof_code(3, 4)},
+        {"rotation of a slave takes the master's", 6, 11, -3, 106, dof_code(3, 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Nodes nodes(3);
+        for (int f = 1; f <= 6; ++f) {
+            nodes.id(1, f) = f;
+            nodes.id(2, f) = 6 + f;
+            nodes.id(3, f) = 100 + f;
+        }
+        nodes.x = {0.0, 1.0, 3.0};
+        nodes.id(2, c.position - c.ndn + 1) = c.value;
+        const std::vector<int> element_nodes{1, 2};
+        ElementStore e(2 * c.ndn, 6 * c.ndn, 2, 4);
+        fill_own_freedoms(e, nodes, element_nodes, c.ndn);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (auto* v : {&e.stiffness, &e.loads, &e.masses, &e.recovery, &e.corners})
+            for (double& x : *v) x = value(rng);
+        ElementStore before = e;
+
+        ElementArrays view = e.view();
+        apply_rigid_offsets(view, element_nodes, c.ndn, nodes.view());
+
+        EXPECT_EQ(view.freedoms, 2 * c.ndn);
+        EXPECT_EQ(e.location[c.position], c.want_equation);
+        EXPECT_EQ(e.codes[c.position], c.want_code);
+        before.location[c.position] = c.want_equation;
+        before.codes[c.position] = c.want_code;
+        EXPECT_EQ(e.location, before.location);
+        EXPECT_EQ(e.codes, before.codes);
+        EXPECT_EQ(e.stiffness, before.stiffness);
+        EXPECT_EQ(e.loads, before.loads);
+        EXPECT_EQ(e.masses, before.masses);
+        EXPECT_EQ(e.recovery, before.recovery);
+        EXPECT_EQ(e.corners, before.corners);
+    }
+}
+
+// Random elements whose nodes tie several translations to masters, mixed with couplings and
+// restraints, against the dense constraint matrix Tt = [I | C]t built from the rigid link
+// u(n) = u(m) + rotation(m) x (position(n) - position(m)).
+TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int ndn = trial % 2 == 0 ? 6 : 3;
+        const int rows = 3;
+        const int mt = trial % 4 == 0 ? 0 : 2;
+
+        // Nodes 1 to 4 own their equations (or are restrained); nodes 5 to 8 tie and couple to them.
+        Nodes nodes(8);
+        int equation = 0;
+        for (int n = 1; n <= 8; ++n) {
+            nodes.x[n - 1] = value(rng);
+            nodes.y[n - 1] = value(rng);
+            nodes.z[n - 1] = value(rng);
+            for (int f = 1; f <= 6; ++f) {
+                switch (n <= 4 ? pick(0, 2) : pick(0, 4)) {
+                case 0: nodes.id(n, f) = 0; break;
+                case 3: nodes.id(n, f) = -pick(2, 4); break;
+                case 4: nodes.id(n, f) = coupled(pick(1, 4)); break;
+                default: nodes.id(n, f) = ++equation;
+                }
+            }
+        }
+        std::vector<int> element_nodes{5, 6, 7, 8, pick(1, 4)};
+        std::shuffle(element_nodes.begin(), element_nodes.end(), rng);
+        element_nodes.resize(pick(1, 3));
+
+        const int nd0 = static_cast<int>(element_nodes.size()) * ndn;
+        const int cap = static_cast<int>(element_nodes.size()) * (ndn + 6);
+        ElementStore e(nd0, cap, rows, mt);
+        fill_own_freedoms(e, nodes, element_nodes, ndn);
+        for (int j = 0; j < nd0; ++j)
+            for (int i = 0; i <= j; ++i) e.stiffness[i + j * (j + 1) / 2] = value(rng);
+        for (int s = 0; s < 8; ++s)
+            for (int p = 0; p < nd0; ++p) e.loads[s * cap + p] = value(rng);
+        for (int p = 0; p < nd0; ++p) e.masses[p] = value(rng) + 3.0;
+        for (int p = 0; p < nd0 * rows; ++p) e.recovery[p] = value(rng);
+        for (int p = 0; p < nd0 * rows * mt; ++p) e.corners[p] = value(rng);
+        const ElementStore before = e;
+
+        // Tied translations in the order met: element position and master.
+        struct Tie { int j, node, master, f; };
+        std::vector<Tie> ties;
+        for (int i = 0; i < static_cast<int>(element_nodes.size()); ++i)
+            for (int f = 1; f <= 3; ++f) {
+                const int lm = before.location[i * ndn + f - 1];
+                if (lm < 0 && -lm <= coupled_node_offset)
+                    ties.push_back({i * ndn + f - 1, element_nodes[i], -lm, f});
+            }
+
+        ElementArrays view = e.view();
+        apply_rigid_offsets(view, element_nodes, ndn, nodes.view());
+        const int nd = nd0 + 2 * static_cast<int>(ties.size());
+        ASSERT_EQ(view.freedoms, nd);
+        for (int p = 0; p < nd; ++p) EXPECT_GE(e.location[p], 0) << p;
+
+        // Constraint matrix T (nd0 x nd): identity, plus the lever of each appended master rotation.
+        std::vector<double> t(nd0 * nd);
+        for (int p = 0; p < nd0; ++p) t[p + p * nd0] = 1.0;
+        for (std::size_t k = 0; k < ties.size(); ++k) {
+            const Tie& tie = ties[k];
+            const Vec3 slave = nodes.view().position(tie.node);
+            const Vec3 master = nodes.view().position(tie.master);
+            const Vec3 d{slave[0] - master[0], slave[1] - master[1], slave[2] - master[2]};
+            EXPECT_EQ(e.location[tie.j], nodes.id(tie.master, tie.f));
+            EXPECT_EQ(e.codes[tie.j], dof_code(tie.master, tie.f));
+            std::vector<int> rotations;
+            for (int p = nd0 + 2 * static_cast<int>(k); p < nd0 + 2 * static_cast<int>(k) + 2; ++p) {
+                const int rotation = e.codes[p] - 8 * tie.master;
+                ASSERT_TRUE(rotation >= 4 && rotation <= 6 && rotation != tie.f + 3) << p;
+                rotations.push_back(rotation);
+                EXPECT_EQ(e.location[p], nodes.id(tie.master, rotation));
+                Vec3 axis{};
+                axis[rotation - 4] = 1.0;
+                t[tie.j + p * nd0] = cross_product(axis, d)[tie.f - 1];
+            }
+            EXPECT_NE(rotations[0], rotations[1]);
+        }
+
+        auto tcol = [&](int i, int p) { return t[i + p * nd0]; };
+        for (int q = 0; q < nd; ++q)
+            for (int p = 0; p <= q; ++p) {
+                double want = 0.0;
+                for (int i = 0; i < nd0; ++i)
+                    for (int l = 0; l < nd0; ++l) want += tcol(i, p) * before.k(i, l) * tcol(l, q);
+                EXPECT_NEAR(e.k(p, q), want, 1e-12) << "K(" << p << ", " << q << ")";
+            }
+        for (int p = 0; p < nd; ++p) {
+            for (int s = 0; s < 8; ++s) {
+                double want = 0.0;
+                for (int i = 0; i < nd0; ++i) want += tcol(i, p) * before.loads[s * cap + i];
+                EXPECT_NEAR(e.loads[s * cap + p], want, 1e-12) << "F(" << p << ", " << s << ")";
+            }
+            double want_mass = 0.0;
+            for (int i = 0; i < nd0; ++i) want_mass += tcol(i, p) * tcol(i, p) * before.masses[i];
+            EXPECT_NEAR(e.masses[p], want_mass, 1e-12) << "mass " << p;
+            for (int q = 0; q < rows; ++q) {
+                double want = 0.0;
+                for (int i = 0; i < nd0; ++i) want += before.recovery[q + i * rows] * tcol(i, p);
+                EXPECT_NEAR(e.recovery[q + p * rows], want, 1e-12) << "S(" << q << ", " << p << ")";
+            }
+            for (int q = 0; q < rows * mt; ++q) {
+                double want = 0.0;
+                for (int i = 0; i < nd0; ++i) want += before.corners[q + i * rows * mt] * tcol(i, p);
+                EXPECT_NEAR(e.corners[q + p * rows * mt], want, 1e-12) << "T(" << q << ", " << p << ")";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace klt
