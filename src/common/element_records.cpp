@@ -1,0 +1,198 @@
+// Element records: packing on write, validation and unpacking on read.
+#include "common/element_records.hpp"
+
+#include "common/packed_vector.hpp"
+#include "platform/io_error.hpp"
+
+namespace klt {
+
+namespace {
+
+constexpr std::int64_t max_values = std::int64_t{1} << 28;  // far above any element
+
+[[noreturn]] void damaged(const RecordFile& file, const char* what) {
+    throw IoError(file.path().string(), file.unit(), "lettura record elemento", what);
+}
+
+// Appends NW, NNZ, bitmap, location, kept values to the record being built.
+struct PackedPart {
+    std::vector<std::int32_t> bits;
+    std::vector<double> kept;
+};
+
+PackedPart pack(std::span<const double> values) {
+    const int n = static_cast<int>(values.size());
+    PackedPart p;
+    p.bits.assign(static_cast<std::size_t>(bitmap_words(n)), 0);
+    p.kept.assign(values.begin(), values.end());
+    if (p.kept.empty()) p.kept.push_back(0.0);
+    const int m = pack_nonzeros(p.kept, n, p.bits);
+    p.kept.resize(static_cast<std::size_t>(m));
+    return p;
+}
+
+class ByteWriter {
+public:
+    void i32(std::int32_t v) {
+        auto at = grow(4);
+        put_i32(at, v);
+    }
+    void i32s(std::span<const std::int32_t> vs) {
+        for (auto v : vs) i32(v);
+    }
+    void f64s(std::span<const double> vs) {
+        for (auto v : vs) put_f64(grow(8), v);
+    }
+    std::span<const std::byte> bytes() const { return bytes_; }
+
+private:
+    std::byte* grow(std::size_t n) {
+        bytes_.resize(bytes_.size() + n);
+        return bytes_.data() + bytes_.size() - n;
+    }
+    std::vector<std::byte> bytes_;
+};
+
+class ByteReader {
+public:
+    ByteReader(const RecordFile& file, std::span<const std::byte> bytes) : file_(file), bytes_(bytes) {}
+    std::int32_t i32() {
+        need(4);
+        auto v = get_i32(bytes_.data() + at_);
+        at_ += 4;
+        return v;
+    }
+    void i32s(std::span<std::int32_t> vs) {
+        need(4 * vs.size());
+        for (auto& v : vs) v = i32();
+    }
+    void f64s(std::span<double> vs) {
+        need(8 * vs.size());
+        for (auto& v : vs) {
+            v = get_f64(bytes_.data() + at_);
+            at_ += 8;
+        }
+    }
+
+private:
+    void need(std::size_t n) const {
+        if (at_ + n > bytes_.size()) damaged(file_, "record troppo corto");
+    }
+    const RecordFile& file_;
+    std::span<const std::byte> bytes_;
+    std::size_t at_ = 0;
+};
+
+// Reads NV, NW, NNZ, bitmap, location (ND) and values; returns the unpacked vector.
+std::vector<double> read_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
+                                std::vector<std::int32_t>& location) {
+    const std::int32_t nw = in.i32();
+    const std::int32_t nnz = in.i32();
+    if (nv < 0 || nv > max_values || check_packed_counts(nv, nw, nnz) != PackedStatus::ok)
+        damaged(file, "contatori del vettore compattato");
+    std::vector<std::int32_t> bits(static_cast<std::size_t>(nw));
+    in.i32s(bits);
+    if (check_packed_bitmap(nv, bits, nnz) != PackedStatus::ok) damaged(file, "mappa del vettore compattato");
+    location.resize(static_cast<std::size_t>(nd));
+    in.i32s(location);
+    std::vector<double> values(static_cast<std::size_t>(std::max(nv, nnz)));
+    in.f64s(std::span<double>(values).first(static_cast<std::size_t>(nnz)));
+    if (nv == 0) return {};
+    unpack_nonzeros(values, nv, bits, nnz);
+    values.resize(static_cast<std::size_t>(nv));
+    return values;
+}
+
+int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limits) {
+    if (nd < 1 || nd > limits.max_nd) damaged(file, "numero di gradi di liberta'");
+    return nd;
+}
+
+}  // namespace
+
+void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
+    const auto p = pack(record.values);
+    ByteWriter out;
+    out.i32(record.nd());
+    out.i32(static_cast<std::int32_t>(record.values.size()));
+    out.i32(static_cast<std::int32_t>(p.bits.size()));
+    out.i32(static_cast<std::int32_t>(p.kept.size()));
+    out.i32s(p.bits);
+    out.i32s(record.location);
+    out.f64s(p.kept);
+    out.i32(record.reaction_flag);
+    out.i32s(record.dof_codes);
+    file.write_bytes(out.bytes());
+}
+
+ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {
+    const auto bytes = file.read_record();
+    ByteReader in(file, bytes);
+    ElementStiffnessRecord r;
+    const int nd = checked_nd(file, in.i32(), limits);
+    const std::int32_t nv = in.i32();
+    if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
+    r.values = read_packed(file, in, nd, nv, r.location);
+    r.reaction_flag = in.i32();
+    r.dof_codes.resize(static_cast<std::size_t>(nd));
+    in.i32s(r.dof_codes);
+    if (limits.node_count > 0 && nv != 0)
+        for (auto code : r.dof_codes) {
+            const auto node = (code < 0 ? -static_cast<std::int64_t>(code) : code) / 8;
+            if (node < 1 || node > limits.node_count) damaged(file, "codice di grado di liberta'");
+        }
+    return r;
+}
+
+void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
+    const auto p = pack(record.values);
+    ByteWriter out;
+    out.i32(record.nd());
+    out.i32(record.stress_rows);
+    out.i32(record.material);
+    out.i32(static_cast<std::int32_t>(record.values.size()));
+    out.i32(static_cast<std::int32_t>(p.bits.size()));
+    out.i32(static_cast<std::int32_t>(p.kept.size()));
+    out.i32s(p.bits);
+    out.i32s(record.location);
+    out.f64s(p.kept);
+    file.write_bytes(out.bytes());
+}
+
+ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits) {
+    const auto bytes = file.read_record();
+    ByteReader in(file, bytes);
+    ElementStressRecord r;
+    const int nd = checked_nd(file, in.i32(), limits);
+    r.stress_rows = in.i32();
+    r.material = in.i32();
+    const std::int32_t nv = in.i32();
+    if (r.stress_rows < 0 || (nv != 0 && std::int64_t{r.stress_rows} * (nd + 8) > nv))
+        damaged(file, "numero di righe di tensione");
+    r.values = read_packed(file, in, nd, nv, r.location);
+    return r;
+}
+
+void write_group_header(RecordFile& file, const GroupHeader& header) {
+    file.write(std::span<const std::int32_t>(header));
+}
+
+GroupHeader read_group_header(RecordFile& file) {
+    GroupHeader header{};
+    if (file.next_record_length() != 56)
+        throw IoError(file.path().string(), file.unit(), "lettura intestazione gruppo", "record non valido");
+    file.read(std::span<std::int32_t>(header));
+    return header;
+}
+
+void write_inactive_stiffness_placeholder(RecordFile& file) {
+    const std::int32_t words[] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 0};
+    file.write(std::span<const std::int32_t>(words));
+}
+
+void write_inactive_stress_placeholder(RecordFile& file) {
+    const std::int32_t words[] = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    file.write(std::span<const std::int32_t>(words));
+}
+
+}  // namespace klt

@@ -1,0 +1,101 @@
+// Element records on disk: placeholders byte for byte, round trips, damaged records refused.
+#include "common/element_records.hpp"
+
+#include "platform/io_error.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace klt {
+namespace {
+
+TEST(ElementRecords, PlaceholdersAreFortyFramedBytes) {
+    test::TempDir dir;
+    {
+        auto k = RecordFile::open_sequential(dir / "j.010", 10, FileStatus::replace);
+        write_inactive_stiffness_placeholder(k);
+        auto s = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::replace);
+        write_inactive_stress_placeholder(s);
+    }
+    EXPECT_EQ(test::read_file_bytes(dir / "j.010"),
+              test::hex_bytes("28000000 01000000 00000000 01000000 01000000 00000000 00000000"
+                              "00000000 00000000 00000000 00000000 28000000"));
+    EXPECT_EQ(test::read_file_bytes(dir / "j.001"),
+              test::hex_bytes("28000000 01000000 00000000 00000000 00000000 01000000 01000000"
+                              "00000000 00000000 00000000 00000000 28000000"));
+    // Readers take them as inactive records.
+    auto k = RecordFile::open_sequential(dir / "j.010", 10, FileStatus::old_file);
+    EXPECT_TRUE(read_stiffness_record(k, {.max_nd = 24, .node_count = 3}).inactive());
+    auto s = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::old_file);
+    EXPECT_TRUE(read_stress_record(s, {.max_nd = 24, .node_count = 3}).inactive());
+}
+
+TEST(ElementRecords, StiffnessAndStressRecordsRoundTrip) {
+    test::TempDir dir;
+    ElementStiffnessRecord k;
+    k.location = {1, 0};
+    k.values.assign(static_cast<std::size_t>(ElementStiffnessRecord::value_count(2)), 0.0);
+    k.values[0] = 14.4;
+    k.values[2] = -0.0;
+    k.values.back() = 3.0;
+    k.reaction_flag = 1;
+    k.dof_codes = {-9, -10};
+    ElementStressRecord s{.stress_rows = 1, .material = 2, .location = {1, 0}, .values = {-0.12, 0.12}};
+    s.values.resize(2 + 8 + 3, 0.0);
+    s.values[10] = 7.0;
+    {
+        auto kf = RecordFile::open_sequential(dir / "j.010", 10, FileStatus::replace);
+        write_stiffness_record(kf, k);
+        auto sf = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::replace);
+        write_group_header(sf, GroupHeader{1, 3, 1});
+        write_stress_record(sf, s);
+    }
+    auto kf = RecordFile::open_sequential(dir / "j.010", 10, FileStatus::old_file);
+    auto k2 = read_stiffness_record(kf, {.max_nd = 6, .node_count = 1});
+    EXPECT_EQ(k2.location, k.location);
+    EXPECT_EQ(k2.dof_codes, k.dof_codes);
+    EXPECT_EQ(k2.reaction_flag, 1);
+    ASSERT_EQ(k2.values.size(), k.values.size());
+    EXPECT_EQ(k2.values[0], 14.4);
+    EXPECT_FALSE(std::signbit(k2.values[2]));
+    EXPECT_EQ(k2.values.back(), 3.0);
+
+    auto sf = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::old_file);
+    EXPECT_EQ(read_group_header(sf)[1], 3);
+    auto s2 = read_stress_record(sf, {.max_nd = 6});
+    EXPECT_EQ(s2.material, 2);
+    EXPECT_EQ(s2.values, s.values);
+}
+
+TEST(ElementRecords, DamagedOrForeignRecordsAreFatal) {
+    struct Case {
+        const char* name;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"ND zero", "08000000 00000000 00000000 08000000"},
+        {"NV not the stiffness length", "18000000 01000000 05000000 01000000 01000000 00000000 00000000 18000000"},
+        {"NW disagrees with NV", "18000000 01000000 0a000000 02000000 01000000 00000000 00000000 18000000"},
+        {"record too short", "10000000 01000000 0a000000 01000000 01000000 10000000"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file_bytes(dir / "x.010", test::hex_bytes(c.hex));
+        auto f = RecordFile::open_sequential(dir / "x.010", 10, FileStatus::old_file);
+        EXPECT_THROW(read_stiffness_record(f, {.max_nd = 24}), IoError);
+    }
+    // A DOF code naming a node past the model.
+    ElementStiffnessRecord k{.location = {1}, .values = std::vector<double>(10, 1.0), .dof_codes = {8 * 5 + 1}};
+    {
+        auto f = RecordFile::open_sequential(dir / "y.010", 10, FileStatus::replace);
+        write_stiffness_record(f, k);
+    }
+    auto f = RecordFile::open_sequential(dir / "y.010", 10, FileStatus::old_file);
+    EXPECT_THROW(read_stiffness_record(f, {.max_nd = 24, .node_count = 4}), IoError);
+}
+
+}  // namespace
+}  // namespace klt
