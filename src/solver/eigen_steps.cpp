@@ -72,9 +72,18 @@ void multiply_by_columns(std::span<const double> x, int rows, int nq, std::span<
             double* oc = out.data() + c * stride + r0;
             std::fill(oc, oc + len, 0.0);
             const double* qc = q.data() + std::size_t(columns[c]) * nq;
-            for (int k = 0; k < nq; ++k) {
+            // Four vectors per pass: one load and store of the output row per four products.
+            int k = 0;
+            for (; k + 4 <= nq; k += 4) {
+                const double f0 = qc[k], f1 = qc[k + 1], f2 = qc[k + 2], f3 = qc[k + 3];
+                const double* x0 = x.data() + k * stride + r0;
+                const double* x1 = x0 + stride;
+                const double* x2 = x1 + stride;
+                const double* x3 = x2 + stride;
+                for (int r = 0; r < len; ++r) oc[r] += (f0 * x0[r] + f1 * x1[r]) + (f2 * x2[r] + f3 * x3[r]);
+            }
+            for (; k < nq; ++k) {
                 const double f = qc[k];
-                if (f == 0.0) continue;
                 const double* xk = x.data() + k * stride + r0;
                 for (int r = 0; r < len; ++r) oc[r] += f * xk[r];
             }
