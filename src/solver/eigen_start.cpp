@@ -8,7 +8,6 @@
 
 #include "job/solver_error.hpp"
 #include "solver/eigen_steps.hpp"
-#include "solver/jacobi.hpp"
 
 namespace klt {
 
