@@ -85,31 +85,23 @@ std::vector<std::uint32_t> encode_factored_block(ConstBlockView block) {
     const BlockShape& s = block.shape();
     const std::size_t band = s.band_size();
     const int nw = bitmap_words(band);
-    std::vector<std::uint32_t> bitmap(nw, 0u);
-    std::vector<std::uint32_t> values;
-    values.reserve(2 * band);
+    std::vector<std::uint32_t> words(1 + nw, 0u);  // count and bitmap, filled as values are kept
+    words.reserve(1 + nw + 2 * band + s.rows);
+    auto keep = [&](double v) {
+        std::uint32_t w[2];
+        std::memcpy(w, &v, sizeof v);
+        words.insert(words.end(), w, w + 2);
+    };
     std::size_t i = 0;  // entry in column-major order
     for (int d = 0; d < s.band; ++d)
         for (int r = 0; r < s.rows; ++r, ++i) {
             const double v = block.band(r, d);
             if (v == 0.0) continue;  // a negative zero is dropped too
-            bitmap[i / 32] |= 0x80000000u >> (i % 32);
-            std::uint32_t w[2];
-            std::memcpy(w, &v, sizeof v);
-            values.insert(values.end(), w, w + 2);
+            words[1 + i / 32] |= 0x80000000u >> (i % 32);
+            keep(v);
         }
-    if (values.empty()) {  // at least one value is kept: the first entry, bit clear
-        const double v = block.band(0, 0);
-        std::uint32_t w[2];
-        std::memcpy(w, &v, sizeof v);
-        values.assign(w, w + 2);
-    }
-
-    std::vector<std::uint32_t> words;
-    words.reserve(1 + nw + values.size() + s.rows);
-    words.push_back(std::uint32_t(values.size() / 2));
-    words.insert(words.end(), bitmap.begin(), bitmap.end());
-    words.insert(words.end(), values.begin(), values.end());
+    if (words.size() == std::size_t(1 + nw)) keep(block.band(0, 0));  // one value at least, bit clear
+    words[0] = std::uint32_t((words.size() - 1 - nw) / 2);
     for (int r = 0; r < s.rows; ++r) {
         const int e = block.extent(r);
         words.push_back(e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows));
