@@ -1,0 +1,147 @@
+// Band assembly of element matrices and the diagonal checks of the equation blocks.
+#include "solver/band_assembly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "job/solver_error.hpp"
+#include "solver/solve_sizing.hpp"
+
+namespace klt {
+
+namespace {
+
+// K(i, j) of the symmetric element matrix from its upper triangle.
+double element_stiffness(std::span<const double> upper, int i, int j) {
+    if (i > j) std::swap(i, j);
+    return upper[std::size_t(j) * (j + 1) / 2 + i];
+}
+
+}  // namespace
+
+ElementMatrices split_element_values(std::span<const int> location, std::span<const double> values) {
+    const std::size_t nd = location.size();
+    const std::size_t triangle = nd * (nd + 1) / 2;
+    assert(values.size() >= triangle + 9 * nd);
+    return {location, values.first(triangle), values.subspan(triangle, element_load_sets * nd),
+            values.subspan(triangle + element_load_sets * nd, nd)};
+}
+
+void assemble_element(const ElementMatrices& element, std::span<const double> combination,
+                      BlockPair pair) {
+    const BlockShape& s = pair.first.shape();
+    const int nd = int(element.location.size());
+    const int rows = pair.second.empty() ? s.rows : 2 * s.rows;
+    for (int i = 0; i < nd; ++i) {
+        const int e = element.location[i] - pair.equation_offset;  // from 1
+        if (e < 1 || e > rows) continue;
+        const BlockView& block = e <= s.rows ? pair.first : pair.second;
+        const int r = e <= s.rows ? e - 1 : e - 1 - s.rows;
+
+        for (int set = 0; set < element_load_sets; ++set) {
+            const double f = element.load_sets[std::size_t(set) * nd + i];
+            for (int c = 0; c < s.loads; ++c)
+                block.load(r, c) += f * combination[std::size_t(c) * combination_slot + set];
+        }
+        pair.mass[e - 1] += element.masses[i];
+
+        double* band = block.row(r);
+        for (int j = 0; j < nd; ++j) {
+            const int d = element.location[j] - element.location[i];
+            if (d < 0) continue;
+            if (d >= s.band) report_solver_error(solve_sizing);  // wider than the sizing assumed
+            band[d] += element_stiffness(element.upper, i, j);
+        }
+    }
+}
+
+bool element_reaches(std::span<const int> location, int after, int up_to) {
+    return std::ranges::any_of(location, [&](int lm) { return lm > after && lm <= up_to; });
+}
+
+int assembly_cycle_length(int block_count) {
+    return int(std::sqrt(double(block_count))) / 2 + 1;
+}
+
+void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, int equation_count,
+                   double shift, double zero_replacement, DiagonalStats& stats) {
+    const int rows = std::clamp(equation_count - first_equation + 1, 0, block.shape().rows);
+    for (int r = 0; r < rows; ++r) {
+        const int e = first_equation + r;
+        const double m = mass[r];
+        if (m != 0.0) ++stats.mass_order;
+        double k = block.pivot(r);
+        if (k == 0.0) {
+            ++stats.zero_diagonals;
+            k = zero_replacement;
+        }
+        if (k < stats.smallest_stiffness) {
+            stats.smallest_stiffness = k;
+            stats.smallest_stiffness_equation = e;
+        }
+        if (k > stats.largest_stiffness) {
+            stats.largest_stiffness = k;
+            stats.largest_stiffness_equation = e;
+        }
+        if (m != 0.0) {
+            if (m < stats.smallest_mass) {
+                stats.smallest_mass = m;
+                stats.smallest_mass_equation = e;
+            }
+            if (m > stats.largest_mass) {
+                stats.largest_mass = m;
+                stats.largest_mass_equation = e;
+            }
+        }
+        block.pivot(r) = k - shift * m;
+        mass[r] = m / block.pivot(r);
+    }
+}
+
+DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
+                              std::span<const double> combination, double shift, int equation_count,
+                              std::span<EquationBlock> blocks, std::span<double> masses,
+                              std::span<double> mass_ratios) {
+    DiagonalStats stats;
+    if (blocks.empty()) return stats;
+    const int nblock = int(blocks.size());
+    const int neqb = blocks.front().shape().rows;
+    const int cycle = assembly_cycle_length(nblock);
+    const int reach = 2 * neqb * cycle;
+    std::vector<std::size_t> kept;  // elements that later pairs of the cycle need
+    int pass = 1;
+    for (int b = 0; b < nblock; b += 2) {
+        const bool two = b + 1 < nblock;
+        const int offset = b * neqb;
+        BlockPair pair{blocks[b].view(), two ? blocks[b + 1].view() : BlockView{},
+                       masses.subspan(std::size_t(b) * neqb, (two ? 2 : 1) * std::size_t(neqb)),
+                       offset};
+        blocks[b].clear_band();
+        if (two) blocks[b + 1].clear_band();
+
+        if (pass == 1) {
+            kept.clear();
+            for (std::size_t n = 0; n < elements.size(); ++n) {
+                if (elements[n].upper.empty()) continue;  // inactive element
+                assemble_element(elements[n], combination, pair);
+                if (element_reaches(elements[n].location, offset + 2 * neqb, offset + reach))
+                    kept.push_back(n);
+            }
+        } else {
+            for (std::size_t n : kept) assemble_element(elements[n], combination, pair);
+        }
+
+        for (int q = b; q < b + (two ? 2 : 1); ++q) {
+            const auto m = masses.subspan(std::size_t(q) * neqb, neqb);
+            const auto ratio = mass_ratios.subspan(std::size_t(q) * neqb, neqb);
+            std::ranges::copy(m, ratio.begin());
+            diagonal_pass(blocks[q].view(), ratio, q * neqb + 1, equation_count, shift,
+                          zero_diagonal_replacement(q), stats);
+        }
+        pass = pass == cycle ? 1 : pass + 1;
+    }
+    return stats;
+}
+
+}  // namespace klt

@@ -1,0 +1,32 @@
+// Factorisation and solution of a whole set of equation blocks held in memory.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "solver/block_factor.hpp"
+#include "solver/equation_block.hpp"
+#include "solver/paged_block_store.hpp"
+
+namespace klt {
+
+struct FactorSummary {
+    PivotLog pivots;
+    BlockDirectory directory;  // start of each factored block in the store
+};
+
+// Factorises the assembled blocks in block order: each block is factorised, its band appended to
+// the store, and the following blocks its band reaches are reduced by it. The store is flushed at
+// the end. On return each block holds its factored band, row extents and reduced loads.
+FactorSummary factor_blocks(std::span<EquationBlock> blocks, int equation_count,
+                            PagedStoreWriter& store);
+
+// Reduced loads of every block as their records: NLC * NEQB values per block, column by column.
+std::vector<double> reduced_load_records(std::span<const EquationBlock> blocks);
+
+// Back-substitution from the last block to the first, reading the factored bands from the store.
+// reduced_loads holds one record per block (as above); the result holds the solution records:
+// per block NLC * NEQB values, value c * NEQB + r for load case c and row r.
+std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& directory,
+                                 BlockShape shape, std::span<const double> reduced_loads);
+
+}  // namespace klt

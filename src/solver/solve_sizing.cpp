@@ -1,0 +1,48 @@
+// Block sizing and harmonic shift of the equation solution.
+#include "solver/solve_sizing.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "job/solver_error.hpp"
+
+namespace klt {
+
+namespace {
+
+// Every intermediate is checked against 32 bits: the stored words are 4-byte integers.
+std::int64_t checked(std::int64_t value) {
+    if (value > std::numeric_limits<std::int32_t>::max() ||
+        value < std::numeric_limits<std::int32_t>::min())
+        report_solver_error(solve_sizing);
+    return value;
+}
+
+}  // namespace
+
+BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int subspace_size,
+                                 int equation_count) {
+    if (max_bandwidth < 1 || load_case_count < 0 || subspace_size < 0)
+        report_solver_error(solve_sizing);
+    const std::int64_t mband = max_bandwidth;
+    const std::int64_t o = std::max(load_case_count, subspace_size);
+    const std::int64_t u = block_value_budget / checked(mband + o);
+    std::int64_t v = u;
+    if (o > 0) v = (block_value_budget - checked((mband - 1) * o)) / checked(2 * o);
+    v = std::min<std::int64_t>(v, max_block_size);
+    const std::int64_t neqb = std::min({std::int64_t{equation_count}, u, v});
+    if (neqb < 1) report_solver_error(solve_sizing);
+    const std::int64_t nblock = (equation_count - 1) / neqb + 1;
+    if (nblock > max_block_count) report_solver_error(solve_sizing);
+    // One block with its load columns must be addressable in 32 bits as well.
+    checked((mband + load_case_count) * neqb);
+    return {static_cast<int>(neqb), static_cast<int>(nblock)};
+}
+
+double harmonic_shift(float frequency) {
+    const long double f = frequency;
+    return static_cast<double>(f * f * 39.4784176043576L);
+}
+
+}  // namespace klt

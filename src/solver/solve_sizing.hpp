@@ -1,0 +1,34 @@
+// Error codes of the equation solution, the harmonic shift and the sizing of the equation blocks.
+#pragma once
+
+namespace klt {
+
+enum SolveError : int {
+    solve_sizing = 41,      // blocks do not fit the limits, or a work array cannot be had
+    solve_zero_pivot = 50,  // the elimination met a zero (or non-finite) pivot
+};
+
+inline constexpr int max_block_count = 1024;    // size of the paged store's block directory
+inline constexpr int max_block_size = 13308;
+inline constexpr int block_value_budget = 10000;
+
+struct BlockSizing {
+    int block_size = 0;   // NEQB: equations per block
+    int block_count = 0;  // NBLOCK
+};
+
+// Sizes the equation blocks so that one block of block_size rows by band + max(load cases,
+// subspace) columns holds at most 10000 values and there are at most 1024 blocks. Raises 41
+// when that cannot be done (also for a band below 1, negative counts or 32-bit overflow).
+BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int subspace_size,
+                                 int equation_count);
+
+// shift = 4 pi^2 f^2 in extended precision, for solving (K - shift M) u = F; 0 without a frequency.
+double harmonic_shift(float frequency);
+
+// Following blocks that the band of one block reaches: (band - 1) div block_size + 1.
+constexpr int blocks_reached(int max_bandwidth, int block_size) {
+    return (max_bandwidth - 1) / block_size + 1;
+}
+
+}  // namespace klt
