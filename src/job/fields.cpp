@@ -1,0 +1,189 @@
+// Fortran-style report fields written with std::to_chars, which is exact and ignores the locale.
+#include "job/fields.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace klt {
+namespace {
+
+std::string stars(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), '*'); }
+
+std::string right_justified(std::string_view text, int width) {
+    if (std::cmp_greater(text.size(), width)) return stars(width);
+    std::string out(static_cast<std::size_t>(width) - text.size(), ' ');
+    out += text;
+    return out;
+}
+
+std::string non_finite(double value, int width) {
+    if (std::isnan(value)) return right_justified("NaN", width);
+    return right_justified(std::signbit(value) ? "-Inf" : "Inf", width);
+}
+
+// Room for to_chars: on the stack for anything that fits a report line, else on the heap.
+class Scratch {
+public:
+    explicit Scratch(std::size_t size) {
+        if (size > local_.size()) heap_.resize(size);
+    }
+    char* begin() { return heap_.empty() ? local_.data() : heap_.data(); }
+    char* end() { return heap_.empty() ? local_.data() + local_.size() : heap_.data() + heap_.size(); }
+
+private:
+    std::array<char, 512> local_;
+    std::string heap_;
+};
+
+std::string without_trailing_blanks(const char* first, std::size_t count) {
+    while (count > 0 && first[count - 1] == ' ') --count;
+    return std::string(first, count);
+}
+
+// Sign, 309 integer digits and the point: the widest fixed form of a finite double before its decimals.
+constexpr std::size_t fixed_room = 312;
+
+}  // namespace
+
+std::string field_i(long long value, int width) {
+    if (width <= 0) return {};
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    assert(ec == std::errc{});
+    return right_justified(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
+}
+
+std::string field_f(double value, int width, int decimals) {
+    assert(decimals >= 0);
+    if (width <= 0) return {};
+    if (!std::isfinite(value)) return non_finite(value, width);
+    if (decimals < 0 || decimals >= width) return stars(width);  // the point and decimals alone overflow
+
+    Scratch scratch(fixed_room + static_cast<std::size_t>(decimals));
+    auto [end, ec] = std::to_chars(scratch.begin(), scratch.end(), value, std::chars_format::fixed, decimals);
+    assert(ec == std::errc{});
+    std::string_view body(scratch.begin(), static_cast<std::size_t>(end - scratch.begin()));
+
+    // to_chars writes "-" for every negative value, -0.0 and values rounding to zero included, as
+    // gfortran does.
+    const bool negative = body.front() == '-';
+    if (negative) body.remove_prefix(1);
+    const bool bare = decimals == 0;  // to_chars leaves out the point that Fortran always prints
+    std::size_t length = negative + body.size() + bare;
+    // "0.500" loses its zero only when tight; with no decimals "0." keeps it, since "." says nothing.
+    if (std::cmp_greater(length, width) && !bare && body.front() == '0') {
+        body.remove_prefix(1);
+        --length;
+    }
+    if (std::cmp_greater(length, width)) return stars(width);
+
+    std::string out(static_cast<std::size_t>(width) - length, ' ');
+    if (negative) out += '-';
+    out += body;
+    if (bare) out += '.';
+    return out;
+}
+
+std::string field_e(double value, int width, int decimals, char letter, bool scaled) {
+    // Unscaled, the d digits follow "0."; scaled (1P), one digit comes before the point and d after.
+    const int significant = scaled ? decimals + 1 : decimals;
+    assert(decimals >= 0 && significant >= 1 && "Ew.0 exists only in the 1P form");
+    if (width <= 0) return {};
+    if (!std::isfinite(value)) return non_finite(value, width);
+    // Shortest form: the point, the decimals and a 4-character exponent.
+    if (significant < 1 || decimals + 5 > width) return stars(width);
+
+    Scratch scratch(static_cast<std::size_t>(significant) + 8);
+    auto [end, ec] = std::to_chars(scratch.begin(), scratch.end(), value, std::chars_format::scientific,
+                                   significant - 1);
+    assert(ec == std::errc{});
+    // to_chars gives [-]d[.ddd]e(+|-)xx: the digits rounded from the exact binary value.
+    std::string_view text(scratch.begin(), static_cast<std::size_t>(end - scratch.begin()));
+    const bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const std::size_t e_at = text.find('e');
+    const std::string_view mantissa = text.substr(0, e_at);
+    int exponent = 0;
+    std::from_chars(text.data() + e_at + 2, text.data() + text.size(), exponent);
+    if (text[e_at + 1] == '-') exponent = -exponent;
+    // 0.d1d2... is ten times smaller than d1.d2...; zero shows a zero exponent either way.
+    if (!scaled && value != 0.0) ++exponent;
+
+    // Two digits after the letter, else three digits and no letter: 0.1234+100.
+    char exponent_text[5];
+    const int magnitude = std::abs(exponent);
+    const char sign = exponent < 0 ? '-' : '+';
+    if (magnitude <= 99) {
+        exponent_text[0] = letter;
+        exponent_text[1] = sign;
+        exponent_text[2] = static_cast<char>('0' + magnitude / 10);
+        exponent_text[3] = static_cast<char>('0' + magnitude % 10);
+    } else {
+        exponent_text[0] = sign;
+        exponent_text[1] = static_cast<char>('0' + magnitude / 100);
+        exponent_text[2] = static_cast<char>('0' + magnitude / 10 % 10);
+        exponent_text[3] = static_cast<char>('0' + magnitude % 10);
+    }
+
+    // Both forms take sign, one character, the point, d digits and the exponent.
+    std::size_t length = negative + 2 + static_cast<std::size_t>(decimals) + 4;
+    bool leading_zero = !scaled;
+    if (std::cmp_greater(length, width) && leading_zero) {
+        leading_zero = false;
+        --length;
+    }
+    if (std::cmp_greater(length, width)) return stars(width);
+
+    std::string out(static_cast<std::size_t>(width) - length, ' ');
+    if (negative) out += '-';
+    if (scaled) {
+        out += mantissa.front();
+        out += '.';
+        if (mantissa.size() > 2) out += mantissa.substr(2);  // the digits after to_chars' point
+    } else {
+        if (leading_zero) out += '0';
+        out += '.';
+        out += mantissa.front();
+        if (mantissa.size() > 2) out += mantissa.substr(2);
+    }
+    out.append(exponent_text, 4);
+    return out;
+}
+
+std::string field_a(std::string_view text, int width) {
+    if (width <= 0) return {};
+    std::string out(text.substr(0, static_cast<std::size_t>(width)));
+    out.resize(static_cast<std::size_t>(width), ' ');
+    return out;
+}
+
+std::string field_x(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), ' '); }
+
+ReportLine& ReportLine::operator<<(std::string_view text) {
+    const std::size_t room = static_cast<std::size_t>(capacity - cursor_);
+    const std::size_t count = std::min(text.size(), room);
+    std::copy_n(text.data(), count, buffer_.data() + cursor_);
+    cursor_ += static_cast<int>(count);
+    return *this;
+}
+
+ReportLine& ReportLine::at(int column) {
+    assert(column >= 1 && column <= capacity + 1);
+    cursor_ = std::clamp(column, 1, capacity + 1) - 1;
+    return *this;
+}
+
+std::string ReportLine::text() const { return without_trailing_blanks(buffer_.data(), buffer_.size()); }
+
+std::string ReportLine::printed() const { return without_trailing_blanks(buffer_.data(), printed_columns); }
+
+void ReportLine::clear() {
+    buffer_.fill(' ');
+    cursor_ = 0;
+}
+
+}  // namespace klt

@@ -1,0 +1,43 @@
+// Fixed-width report fields in the Fortran edit-descriptor vocabulary, and the report line they fill.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace klt {
+
+// Every field is exactly `width` characters (none when width <= 0), C locale, asterisks on overflow.
+// Non-finite reals print right-justified "NaN", "Inf" or "-Inf".
+std::string field_i(long long value, int width);             // Iw
+std::string field_f(double value, int width, int decimals);  // Fw.d
+// Ew.d (or Dw.d with letter 'D'): 0.ddddE+xx; scaled is the 1P form d.ddddE+xx.
+// Exponents beyond two digits drop the letter: 0.1234+100.
+std::string field_e(double value, int width, int decimals, char letter = 'E', bool scaled = false);
+// A CHARACTER*width value: blank-padded on the right, or cut to its first `width` characters.
+std::string field_a(std::string_view text, int width);
+std::string field_x(int width);  // nX
+
+// The report line a module fills before listing it: blank, written left to right from a cursor.
+class ReportLine {
+public:
+    static constexpr int capacity = 128;
+    static constexpr int printed_columns = 80;  // what the listing shows
+
+    ReportLine() { clear(); }
+
+    // Writes at the cursor; whatever falls past the last column is lost.
+    ReportLine& operator<<(std::string_view text);
+    // Moves the cursor to a 1-based column (Fortran's Tn); later writes overwrite.
+    ReportLine& at(int column);
+    int column() const { return cursor_ + 1; }
+
+    std::string text() const;     // the whole line without trailing blanks
+    std::string printed() const;  // its first 80 columns without trailing blanks
+    void clear();
+
+private:
+    std::array<char, capacity> buffer_;
+    int cursor_ = 0;
+};
+
+}  // namespace klt
