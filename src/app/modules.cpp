@@ -2,6 +2,7 @@
 #include "app/modules.hpp"
 
 #include "input/input_module.hpp"
+#include "solver/solve_module.hpp"
 
 namespace klt {
 
@@ -9,6 +10,7 @@ namespace klt {
 ModuleTable shipped_modules() {
     ModuleTable modules;
     modules.add(input_command, run_input_module);
+    modules.add(solve_command, run_solve_module);
     return modules;
 }
 
