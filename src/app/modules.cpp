@@ -1,11 +1,16 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/bound.hpp"
+#include "elements/line/truss.hpp"
+
 namespace klt {
 
 // A keyword whose module is not listed here ends its job with a fatal error naming it.
 ModuleTable shipped_modules() {
     ModuleTable modules;
+    modules.add(bound_command, run_bound_module);
+    modules.add(truss_command, run_truss_module);
     return modules;
 }
 
