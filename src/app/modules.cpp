@@ -1,6 +1,8 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/bound.hpp"
+#include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
 #include "solver/solve_module.hpp"
 
@@ -10,6 +12,8 @@ namespace klt {
 ModuleTable shipped_modules() {
     ModuleTable modules;
     modules.add(input_command, run_input_module);
+    modules.add(bound_command, run_bound_module);
+    modules.add(truss_command, run_truss_module);
     modules.add(solve_command, run_solve_module);
     return modules;
 }
