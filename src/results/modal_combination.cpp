@@ -2,7 +2,9 @@
 #include "results/modal_combination.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "solver/spectrum.hpp"
 
@@ -32,6 +34,34 @@ double srss(std::span<const double> v) {
     double sum = 0;
     for (double x : v) sum += x * x;
     return std::sqrt(sum);
+}
+
+constexpr std::size_t pair_tile = 256;
+
+// sum_j v_j^2 + sum_(k>j) w_jk v_j v_k (|v_j v_k| for the double sum) for `len` values. The local
+// sums cannot alias the values, and a full tile has a fixed length, so the inner loops vectorise.
+inline void add_pair_sums(const double* v, std::size_t ld, std::size_t len, const std::vector<double>& w,
+                          std::size_t m, bool magnitudes, double* out) {
+    std::array<double, pair_tile> sum{};
+    const auto run = [&](auto count) {
+        for (std::size_t j = 0; j < m; ++j) {
+            const double* vj = v + j * ld;
+            for (std::size_t i = 0; i < count; ++i) sum[i] += vj[i] * vj[i];
+            for (std::size_t k = j + 1; k < m; ++k) {
+                const double wjk = w[j * m + k];
+                const double* vk = v + k * ld;
+                if (magnitudes)
+                    for (std::size_t i = 0; i < count; ++i) sum[i] += wjk * std::abs(vj[i] * vk[i]);
+                else
+                    for (std::size_t i = 0; i < count; ++i) sum[i] += wjk * vj[i] * vk[i];
+            }
+        }
+    };
+    if (len == pair_tile)
+        run(std::integral_constant<std::size_t, pair_tile>{});
+    else
+        run(len);
+    std::copy_n(sum.begin(), len, out);
 }
 
 // |v_p| + sqrt(sum of the other squares), p the first mode of largest magnitude.
@@ -134,18 +164,11 @@ void ModeCombiner::combine(std::span<const double> values, std::size_t ld, std::
         case Rule::cqc:
         case Rule::double_sum: {
             const bool magnitudes = rule_of(rule_) == Rule::double_sum;
-            for (std::size_t j = 0; j < m; ++j) {
-                const double* vj = column(j);
-                for (std::size_t i = 0; i < n; ++i) acc[i] += vj[i] * vj[i];
-                for (std::size_t k = j + 1; k < m; ++k) {
-                    const double w = weights_[j * m + k];
-                    const double* vk = column(k);
-                    if (magnitudes)
-                        for (std::size_t i = 0; i < n; ++i) acc[i] += w * std::abs(vj[i] * vk[i]);
-                    else
-                        for (std::size_t i = 0; i < n; ++i) acc[i] += w * vj[i] * vk[i];
-                }
-            }
+            // Tiles of values keep every mode's slice in cache across the m^2 / 2 pairs.
+            std::size_t i0 = 0;
+            for (; i0 + pair_tile <= n; i0 += pair_tile)
+                add_pair_sums(values.data() + i0, ld, pair_tile, weights_, m, magnitudes, acc + i0);
+            if (i0 < n) add_pair_sums(values.data() + i0, ld, n - i0, weights_, m, magnitudes, acc + i0);
             for (std::size_t i = 0; i < n; ++i) acc[i] = std::sqrt(std::abs(acc[i]));
             break;
         }
