@@ -7,6 +7,7 @@
 #include <string>
 
 #include "job/solver_error.hpp"
+#include "numeric/matrix.hpp"
 #include "platform/io_error.hpp"
 
 namespace klt {
@@ -25,32 +26,6 @@ constexpr int loads_per_station = beam_block_size * load_set_count;
 
 // Reals that stand for counts, node numbers and codes are truncated toward zero.
 int as_int(double v) { return static_cast<int>(v); }
-
-// In-place Gauss-Jordan exchange without pivot search; false on an exactly zero pivot.
-template <std::size_t N>
-bool invert_in_place(std::array<double, N * N>& a) {
-    auto at = [&a](std::size_t i, std::size_t j) -> double& { return a[j * N + i]; };
-    bool regular = true;
-    for (std::size_t k = 0; k < N; ++k) {
-        const double p = at(k, k);
-        if (p == 0) {
-            regular = false;
-            continue;
-        }
-        const double q = 1 / p;
-        for (std::size_t j = 0; j < N; ++j) at(k, j) = -at(k, j) * q;
-        for (std::size_t j = 0; j < N; ++j) {
-            if (j == k) continue;
-            const double akj = at(k, j);
-            for (std::size_t i = 0; i < N; ++i)
-                if (i != k) at(i, j) += at(i, k) * akj;
-        }
-        for (std::size_t i = 0; i < N; ++i)
-            if (i != k) at(i, k) *= q;
-        at(k, k) = q;
-    }
-    return regular;
-}
 
 // y = A x for a 12 x 12 matrix stored by columns.
 std::array<double, 12> multiply12(const std::array<double, 144>& a, const std::array<double, 12>& x) {
@@ -133,6 +108,11 @@ ElementStressData decode_element_stress(int element_type, int freedom_count, int
     return e;
 }
 
+ElementStressData decode_element_stress(int element_type, const ElementStressRecord& record) {
+    const int rows = record.inactive() ? 0 : record.stress_rows;
+    return decode_element_stress(element_type, record.nd(), rows, record.material, record.location, record.values);
+}
+
 void decode_beam_stations(BeamRecoveryTail& beam, std::span<const double> values) {
     if (values.size() < static_cast<std::size_t>(beam_station_record_size))
         short_record(values.size(), beam_station_record_size);
@@ -210,7 +190,7 @@ std::array<double, 12> solve_beam_releases(const BeamRecoveryTail& beam, const s
             }
         }
     }
-    if (!invert_in_place<12>(k)) report_solver_error(beam_release_singular);
+    if (invert_matrix(k, 12, 12) != 0) report_solver_error(beam_release_singular);
     return multiply12(k, b);
 }
 

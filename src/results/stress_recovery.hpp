@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "common/element_records.hpp"
+
 namespace klt {
 
 inline constexpr int load_set_count = 8;     // element load sets A to H
@@ -62,6 +64,9 @@ struct ElementStressData {
 // than its type needs raises IoError. An inactive element (ns = 0) keeps only its head.
 ElementStressData decode_element_stress(int element_type, int freedom_count, int row_count, int material,
                                         std::span<const int> location, std::span<const double> values);
+
+// The same from a record as read from the element stress file.
+ElementStressData decode_element_stress(int element_type, const ElementStressRecord& record);
 
 // Adds a BEAMX element's second record (3249 unpacked values): tables and station positions.
 void decode_beam_stations(BeamRecoveryTail& beam, std::span<const double> values);

@@ -62,6 +62,12 @@ TEST(StressRecord, TailsByElementTypeAndShortRecords) {
     EXPECT_EQ(inactive.row_count, 0);
     EXPECT_TRUE(inactive.recovery.empty());
 
+    // From a record as read: a placeholder (no values) is inactive whatever its head says.
+    ElementStressRecord record{1, 3, {0}, {}};
+    EXPECT_EQ(decode_element_stress(5, record).row_count, 0);
+    record.values = one_row;
+    EXPECT_EQ(decode_element_stress(5, record).material, 3);
+
     // A truss record without its three tail values is not a record of this program.
     const std::vector<double> short_truss(1 + 8 + 2, 0.0);
     EXPECT_THROW(decode_element_stress(1, 1, 1, 1, lm, short_truss), IoError);
