@@ -26,6 +26,13 @@ BoxAnswer HeadlessUi::message_box(std::string_view caption, std::string_view tex
     return buttons == BoxButtons::yes_no ? BoxAnswer::no : BoxAnswer::ok;
 }
 
+void HeadlessUi::notice(std::string_view text) {
+    flush_line();
+    out_.flush();
+    err_ << text << '\n';
+    err_.flush();
+}
+
 ScreenSize HeadlessUi::set_up_window(SharedWords& words) {
     words.frame_gate = -1;
     words.child_gate = -1;

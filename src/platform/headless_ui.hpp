@@ -18,6 +18,7 @@ public:
 
     BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                           BoxButtons buttons) override;
+    void notice(std::string_view text) override;
     void set_status_text(std::string_view) override {}
     void set_frame_title(std::string_view) override {}
     void set_menu_state(MenuItem, MenuState) override {}

@@ -29,6 +29,8 @@ public:
     // Blocks until answered; a box with buttons yes_no answers yes or no, an ok box answers ok.
     virtual BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                                   BoxButtons buttons) = 0;
+    // A line for the user outside the listing, when no report carries it.
+    virtual void notice(std::string_view text) = 0;
     virtual void set_status_text(std::string_view text) = 0;
     virtual void set_frame_title(std::string_view text) = 0;
     virtual void set_menu_state(MenuItem item, MenuState state) = 0;
