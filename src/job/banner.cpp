@@ -12,9 +12,9 @@ void print_banner(Job& job) {
     listing.clear_screen_page();
 
     // Negative styles: the screen copy never reaches the report.
-    listing.list_line({}, 1, -style_dark_blue);
+    listing.list_line("", 1, -style_dark_blue);
     for (std::string_view line : banner_lines) listing.list_line(line, 0, -style_dark_blue);
-    listing.list_line({}, 2, -style_dark_blue);
+    listing.list_line("", 2, -style_dark_blue);
     listing.list_line(banner_release_line, 0, -style_dark_green);
 
     // Screen off while the report copy is printed; a repeat of the results phase gets none.
@@ -22,9 +22,9 @@ void print_banner(Job& job) {
     job.shared.set_run_option(6, 0);
     if (trim_right(job.settings.keyword) == "INPUT") {
         for (std::string_view line : banner_lines) listing.list_line(line, 0, style_dark_blue);
-        listing.list_line({}, 2, style_dark_blue);
+        listing.list_line("", 2, style_dark_blue);
         listing.list_line(banner_release_line, 0, style_dark_green);
-        listing.list_line({}, 8, 0);
+        listing.list_line("", 8, 0);
     }
     job.shared.set_run_option(6, screen_output);
 }

@@ -73,7 +73,7 @@ int end_path(Job& job) {
 // A line that is no keyword, comment or command still ends the job, but not silently.
 void warn_unrecognised(Job& job, std::string_view keyword) {
     const std::string warning = "ATTENZIONE! Parola Chiave non Riconosciuta: \"" + std::string(keyword) + "\"";
-    job.listing.list_line({}, 1, 0);
+    job.listing.list_line("", 1, 0);
     job.listing.list_line(warning, 0, style_red);
     if (job.shared.output_state != 1) job.ui.notice(warning);
 }

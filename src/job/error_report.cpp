@@ -15,7 +15,7 @@ constexpr std::string_view solver_error_caption = "Messaggio di Errore del Solut
 constexpr std::string_view ended_suffix = " - Esecuzione Terminata";
 
 void close_with_line(Listing& listing, std::string_view line) {
-    listing.list_line({}, 1, 0);
+    listing.list_line("", 1, 0);
     listing.list_line(line, 0, style_red);
     listing.page_check(0);
 }

@@ -3,6 +3,7 @@
 
 #include "common/control_file.hpp"
 #include "common/utilities.hpp"
+#include "job/fields.hpp"
 #include "platform/io_error.hpp"
 
 #include <algorithm>
@@ -74,6 +75,8 @@ void Listing::list_line(std::string_view text, int nskip, int style) {
         }
     }
 }
+
+void Listing::list_line(const ReportLine& line, int nskip, int style) { list_line(line.printed(), nskip, style); }
 
 void Listing::write_screen_heading() {
     write_screen_line(heading(false), 0, heading_screen_style);
