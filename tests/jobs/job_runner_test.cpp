@@ -244,7 +244,9 @@ TEST(JobRunner, BlankOutputFieldWritesNoReport) {
         auto run = run_in_process({",job.dat," + std::string(c.output), c.mode}, dir.path(), stubs.table());
         EXPECT_EQ(run.status, 0);
         EXPECT_FALSE(run.has_file("job.OUT")) << c.output;
-        if (*c.output) EXPECT_FALSE(run.has_file(c.output));
+        if (*c.output) {
+            EXPECT_FALSE(run.has_file(c.output));
+        }
     }
     auto named = run_in_process({",job.dat,prn", "/V"}, dir.path(), stubs.table());
     EXPECT_TRUE(named.has_file("prn"));  // with /V the name is taken as given, lower case is no device
