@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 namespace klt {
@@ -178,7 +179,8 @@ TEST(InputJob, OrderOptionMinusOneTakesKnAsOrderValue) {
                                      "6 0 0 0 0 0 0 0 0 0 0 0\n"));
     ASSERT_EQ(run.exit_status, 0) << run.report;
     EXPECT_TRUE(run.table_rows("DATI NODALI GENERATI").empty());
-    EXPECT_EQ(run.table_rows("NUMERI DI EQUAZIONE")[1], "      2      7       8       9       1       1       1       5");
+    EXPECT_EQ(run.table_rows("NUMERI DI EQUAZIONE")[1],
+              "      2      7       8       9       1       1       1       5");
     NodeRecords want{{1, 3, 4, 2, 5, 6, 1, 5, 3, 4, 5, 6},
                      {0, 7, 1, 4, 10, 13, 0, 8, 2, 5, 11, 14, 0, 9, 3, 6, 12, 15},
                      std::vector<std::int32_t>(18, 0),
@@ -209,6 +211,27 @@ TEST(InputJob, HarmonicRunIsStoredAsStaticWithItsFrequency) {
     }
 }
 
+TEST(InputJob, NodeOrderOptionDecidesTheGeneratedTable) {
+    // Until the connectivity is read ahead, a positive option keeps node order; every option but
+    // -1 generates, and only 0 and options above 1 print the generated nodes.
+    struct Case { int option; bool printed; };
+    constexpr Case cases[] = {{0, true}, {1, false}, {2, true}, {-2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.option);
+        const JobRun run = run_deck(deck("5 0 0 " + std::to_string(k.option) + " 0 0 0 0\n"
+                                         "1 1 1 1 0 0 0 0 0 0 0 0\n"
+                                         "5 0 0 0 0 0 0 8 0 0 0 2\n"));
+        ASSERT_EQ(run.exit_status, 0) << run.report;
+        EXPECT_EQ(!run.table_rows("DATI NODALI GENERATI").empty(), k.printed);
+        NodeRecords want{identity_order(5),
+                         {0, 1, 0, 4, 7, 0, 2, 0, 5, 8, 0, 3, 0, 6, 9},
+                         std::vector<std::int32_t>(15, 0),
+                         {0, 0, 4, 0, 8}, std::vector<double>(5, 0.0), std::vector<double>(5, 0.0),
+                         std::vector<double>(5, 0.0)};
+        EXPECT_EQ(run.node_records(), want.bytes());
+    }
+}
+
 std::string error_line(int code) {
     std::string number = std::to_string(code);
     return "Messaggio di Errore del Solutore - Codice di Errore =" + std::string(4 - number.size(), ' ') + number +
@@ -223,6 +246,7 @@ TEST(InputJob, CardFaultsStopWithTheirCode) {
         {"bad control value", 6, "INPUT\nT\n4 x\n"},
         {"input ends before the last node", 6, "INPUT\nT\n" + six + "1 0 0 0 0 0 0 0 0 0 0 0\n"},
         {"bad node value", 6, deck(six + "1 0 0 0 0 0 0 a 0 0 0 0\n")},
+        {"node records too long to frame", 8, deck("200000000 1 0 0 0 0 0 0\n")},
         {"no nodes", 7, deck("0 1 0 0 0 0 0 0\n")},
         {"negative load cases", 7, deck("4 1 -1 0 0 0 0 0\n")},
         {"negative analysis code", 7, deck("4 1 0 0 -1 0 0 0\n")},

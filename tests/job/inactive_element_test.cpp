@@ -46,7 +46,8 @@ TEST(InactiveElement, ListsTheElementAndWritesThePlaceholdersStressesNeed) {
         EXPECT_EQ(test::read_file_bytes(job.work_file(element_stiffness_unit)),
                   test::hex_bytes("28000000 01000000 00000000 01000000 01000000 00000000 00000000"
                                   "00000000 00000000 00000000 00000000 28000000"));
-        EXPECT_EQ(test::read_file_bytes(job.work_file(element_stress_unit)).size(), k.stress_bytes + (k.stress_bytes ? 8 : 0));
+        const std::size_t framed = k.stress_bytes == 0 ? 0 : k.stress_bytes + 8;
+        EXPECT_EQ(test::read_file_bytes(job.work_file(element_stress_unit)).size(), framed);
     }
 }
 
