@@ -2,15 +2,11 @@
 #pragma once
 #include "app/modules.hpp"
 #include "common/control_file.hpp"
-#include "job/program.hpp"
-#include "platform/headless_ui.hpp"
 #include "platform/record_file.hpp"
-#include "platform/shared_words.hpp"
+#include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
-#include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +15,7 @@ namespace klt::test {
 
 struct JobRun {
     int exit_status = 0;
-    std::string report;                 // date and time masked
+    std::string report;                 // dates and times masked
     std::vector<std::byte> control;     // <job>.008 whole
     ModuleStatusBlock status;           // record 2 as stored
     std::vector<std::string> lines() const {
@@ -58,20 +54,10 @@ struct JobRun {
 inline JobRun run_deck(const std::string& deck) {
     TempDir dir;
     write_file_text(dir / "T.DAT", deck);
-    ProgramEnvironment environment;
-    environment.arguments = {",T.DAT,T.OUT", "/A", "/C", "/O", "/S"};
-    environment.current_folder = dir.path();
-    environment.home = dir.path();
-    std::ostringstream out, err;
-    std::istringstream in;
-    SharedWords words;
+    const RunResult result = run_in_process({",T.DAT,T.OUT", "/A", "/C", "/O", "/S"}, dir.path(), shipped_modules());
     JobRun run;
-    {
-        HeadlessUi ui(out, err, in, false);
-        run.exit_status = main_program(environment, ui, words, shipped_modules());
-    }
-    static const std::regex stamp(R"(Data: \d\d\.\d\d\.\d{4}     Ora: \d\d:\d\d:\d\d)");
-    run.report = std::regex_replace(read_file_text(dir / "T.OUT"), stamp, "Data: dd.mm.yyyy     Ora: hh:mm:ss");
+    run.exit_status = result.status;
+    run.report = result.report("T.OUT").value_or("");
     run.control = read_file_bytes(dir / "T.008");
     if (run.control.size() >= 512)
         run.status = ModuleStatusBlock::decode(std::span<const std::byte, 256>(run.control.data() + 140, 256));

@@ -278,6 +278,14 @@ TEST(InputJob, CardFaultsStopWithTheirCode) {
     }
 }
 
+TEST(InputJob, ProgramExitsWithTheCardFaultsCode) {
+    test::TempDir dir;
+    test::write_file_text(dir / "T.DAT", deck("3 1 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0 0 0 1\n"));
+    const auto run = test::run_keltrano({",T.DAT,T"}, dir.path());
+    EXPECT_EQ(run.status, 10);
+    EXPECT_NE(run.report("T.OUT").value_or("").find("\n" + error_line(10) + "\n"), std::string::npos);
+}
+
 TEST(InputJob, LinksThatStayResolvableAreAccepted) {
     // A rotation tied in a three-freedom model is ignored; a master whose translation is
     // restrained, or whose rotation is carried as restrained, is a valid master.
