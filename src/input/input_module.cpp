@@ -126,8 +126,11 @@ void run_input_module(Job& job) {
     } catch (const std::length_error&) {
         report_solver_error(input_allocation);
     }
+    // Slices of node_count words: 0-5 the table columns, 6 the numbering order, 7 the order values.
     const std::span<std::int32_t> all(work);
-    const auto slice = [&](int first, int count) { return all.subspan(std::size_t(first) * node_count, std::size_t(count) * node_count); };
+    const auto slice = [&](int first, int count) {
+        return all.subspan(static_cast<std::size_t>(first) * node_count, static_cast<std::size_t>(count) * node_count);
+    };
 
     int option = control.node_order_option;
     if (option > 0) {

@@ -186,8 +186,9 @@ int read_nodal_data(Job& job, NodeCoordinates& nodes, std::span<std::int32_t> ta
         for (int n = 1; n <= node_count; ++n) {
             std::array<std::int32_t, 6> shown{1, 1, 1, 1, 1, 1};
             for (int k = 0; k < dof_per_node; ++k) shown[k] = codes(n, k);
-            listing.list_line(node_card_line(n, shown, nodes.x[n - 1], nodes.y[n - 1], nodes.z[n - 1], nodes.t[n - 1], 0),
-                              0, style_black);
+            const std::size_t i = n - 1;
+            listing.list_line(node_card_line(n, shown, nodes.x[i], nodes.y[i], nodes.z[i], nodes.t[i], 0), 0,
+                              style_black);
         }
     }
 
@@ -212,8 +213,7 @@ int read_nodal_data(Job& job, NodeCoordinates& nodes, std::span<std::int32_t> ta
     listing.page_check(0);
     listing.list_line("NUMERI DI EQUAZIONE", 0, style_blue);
     skip_lines(listing, 2);
-    listing.list_line("   Nodo      X       Y       Z" + std::string(6, ' ') + "XX      YY      ZZ" + std::string(4, ' ') + "NOPT",
-                      0, style_dark_blue);
+    listing.list_line("   Nodo      X       Y       Z      XX      YY      ZZ    NOPT", 0, style_dark_blue);
     skip_lines(listing, 1);
     for (int n = 1; n <= node_count; ++n) {
         ReportLine line;
