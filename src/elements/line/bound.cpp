@@ -125,27 +125,25 @@ void form_spring(Spring& spring, const NodeData& nodes, const std::array<double,
 }  // namespace
 
 Vec3 bound_direction(const NodeData& nodes, int node, int code, const Vec3& c) {
-    if (code * c[0] * c[1] * c[2] != 0) {
+    if (code < 0) {
+        Vec3 axis{};
+        axis[(-code - 1) % 3] = code >= -3 ? 1.0 : -1.0;
+        return axis;
+    }
+    if (code == 0) return c;
+    const Vec3 pi = nodes.position(code);
+    if (c[0] * c[1] * c[2] != 0) {
         const auto at = [&](double v) { return nodes.position(static_cast<int>(std::trunc(v))); };
-        const Vec3 pi = nodes.position(code);
         const Vec3 pa = at(c[0]), pb = at(c[1]), pc = at(c[2]);
         return cross_product({pa[0] - pi[0], pa[1] - pi[1], pa[2] - pi[2]},
                              {pc[0] - pb[0], pc[1] - pb[1], pc[2] - pb[2]});
     }
-    if (code == 0) return c;
-    if (code < 0) {
-        Vec3 axis{};
-        const int k = (-code - 1) % 3;
-        axis[k] = code >= -3 ? 1.0 : -1.0;
-        return axis;
-    }
-    const Vec3 to = nodes.position(code);
     const Vec3 from = nodes.position(node);
-    return {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    return {pi[0] - from[0], pi[1] - from[1], pi[2] - from[2]};
 }
 
 void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
-    if (header[0] != 7 || header[1] < 1) report_solver_error(bound_group_card);
+    if (header[0] != bound_module.element_type || header[1] < 1) report_solver_error(bound_group_card);
 }
 
 void bound_group(ElementGroup& group) {

@@ -15,6 +15,12 @@ namespace klt {
 
 struct Job;
 
+// Element stress records, group headers and stress placeholders are written only for jobs with
+// load cases or an eigen analysis that goes on to stresses.
+constexpr bool stress_records_wanted(int load_case_count, int analysis_code) {
+    return load_case_count > 0 || analysis_code >= 2;
+}
+
 // Node data held for the whole module run, as the job control file stores it.
 struct NodeData {
     int node_count = 0;
