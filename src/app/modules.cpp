@@ -1,11 +1,14 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "job/file_commands.hpp"
+
 namespace klt {
 
 // A keyword whose module is not listed here ends its job with a fatal error naming it.
 ModuleTable shipped_modules() {
     ModuleTable modules;
+    add_file_commands(modules);
     return modules;
 }
 
