@@ -13,6 +13,7 @@
 #include "platform/folder_operations.hpp"
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace klt {
@@ -27,6 +28,13 @@ constexpr std::array<std::pair<std::string_view, FileCommand>, 8> dos_block_comm
     {"CHNGDIR", chngdir}, {"WRKDIR", wrkdir}, {"WRKNAM", wrknam}, {"RUNFILE", runfile},
 }};
 
+// The file command a DOS block line names from column 1, or 0: a line for the shell.
+int dos_block_command(std::string_view line) {
+    for (const auto& [name, command] : dos_block_commands)
+        if (line.starts_with(name)) return command;
+    return 0;
+}
+
 [[noreturn]] void fail() { report_solver_error(file_command_failed); }
 
 bool has_text_past_line_end(std::string_view whole_line) {
@@ -39,11 +47,12 @@ void check_not_cut(std::string_view whole_line) {
     if (has_text_past_line_end(whole_line)) fail();
 }
 
-// The line the command reader has just read, uncut.
-std::string_view last_input_line(Job& job) {
+// The line the command reader has just read, before its cut at column 127.
+std::string_view uncut_line(Job& job, std::string_view raw_line) {
     TextInput& input = job.cards.input();
-    if (input.line_index() == 0) return {};
-    return input.line(input.line_index() - 1);
+    if (input.line_index() == 0) return raw_line;
+    const std::string_view whole = input.line(input.line_index() - 1);
+    return whole.starts_with(raw_line.substr(0, command_line_columns)) ? whole : raw_line;
 }
 
 std::string required_argument(std::string_view line, std::size_t which) {
@@ -164,8 +173,7 @@ std::string cmd_text(std::string_view line) {
 void run_file_command(Job& job, int entry, std::string_view raw_line) {
     echo_input_line(job, raw_line);
     if (entry < renfile || entry > cmd_command) return;
-    const std::string_view whole = last_input_line(job);
-    check_not_cut(whole.substr(0, command_line_columns) == raw_line.substr(0, command_line_columns) ? whole : raw_line);
+    check_not_cut(uncut_line(job, raw_line));
     carry_out(job, entry, raw_line.substr(0, command_line_columns));
 }
 
@@ -181,13 +189,7 @@ void run_dos_block(Job& job) {
         echo_input_line(job, line);
         if (line.starts_with('!') || line.starts_with('/')) continue;
         check_not_cut(whole);
-        int entry = 0;
-        for (const auto& [name, command] : dos_block_commands)
-            if (line.starts_with(name)) {
-                entry = command;
-                break;
-            }
-        if (entry != 0) carry_out(job, entry, line);
+        if (const int entry = dos_block_command(line); entry != 0) carry_out(job, entry, line);
         else run_system_command(job, trim_right(line));
     }
     job.listing.page_check(0);
