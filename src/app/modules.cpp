@@ -1,6 +1,9 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/bound.hpp"
+#include "elements/line/truss.hpp"
+#include "input/input_module.hpp"
 #include "job/file_commands.hpp"
 
 namespace klt {
@@ -9,6 +12,9 @@ namespace klt {
 ModuleTable shipped_modules() {
     ModuleTable modules;
     add_file_commands(modules);
+    modules.add(input_command, run_input_module);
+    modules.add(bound_command, run_bound_module);
+    modules.add(truss_command, run_truss_module);
     return modules;
 }
 

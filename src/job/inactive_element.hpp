@@ -1,0 +1,16 @@
+// The list line and placeholder records of an element that takes no part in the model.
+#pragma once
+
+namespace klt {
+
+struct Job;
+
+constexpr int element_stiffness_unit = 10;
+constexpr int element_stress_unit = 1;
+
+// Lists "*** Elemento non Attivo ***" for the element and writes its stiffness placeholder on
+// unit 10; the stress placeholder on unit 1 only when stresses will be wanted (load cases, or an
+// analysis code of 2 or more). Both units must be open.
+void report_inactive_element(Job& job, int element, int load_case_count, int analysis_code);
+
+}  // namespace klt
