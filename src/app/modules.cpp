@@ -2,6 +2,7 @@
 #include "app/modules.hpp"
 
 #include "job/file_commands.hpp"
+#include "results/stres_module.hpp"
 
 namespace klt {
 
@@ -9,6 +10,7 @@ namespace klt {
 ModuleTable shipped_modules() {
     ModuleTable modules;
     add_file_commands(modules);
+    modules.add(stres_command, run_stres_module);
     return modules;
 }
 
