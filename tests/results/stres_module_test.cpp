@@ -6,6 +6,7 @@
 #include "results/modal_values.hpp"
 #include "results/node_records.hpp"
 #include "stres_job.hpp"
+#include "support/run_keltrano.hpp"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,34 @@ TEST(StresModule, ModeShapesAndEigenvalueTable) {
     EXPECT_TRUE(has_line(report, "    3  0.0000D+00 -1.0000D+00  0.0000D+00  0.0000D+00  0.0000D+00  0.0000D+00"));
     EXPECT_NE(report.find("Pag.   9"), std::string::npos);
     EXPECT_EQ(report.find("REAZIONI"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace klt
+
+namespace klt {
+namespace {
+
+// The program started at "STRES" on the stored work files of the truss, as the job dialog's
+// repetition of the results does; without the job control file it stops with the I/O error.
+TEST(StresJob, RestartAtStresReadsTheStoredWorkFiles) {
+    TrussJob t("");
+    t.write();
+    const std::filesystem::path folder = t.job.file(".008").parent_path();
+    test::write_file_text(folder / "JOB.DAT", "INPUT\nnot read\nSTRES\n11 1\n0\nEND\n");
+    const auto run = test::run_keltrano({"STRES,JOB.DAT,JOB"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto report = run.report("JOB.OUT");
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(has_line(*report, "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"));
+    EXPECT_TRUE(has_line(*report, "    1 -0.8000D+01  0.6000D+01"));
+    EXPECT_FALSE(has_line(*report, "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   2"));
+
+    std::filesystem::remove(folder / "JOB.008");
+    const auto failed = test::run_keltrano({"STRES,JOB.DAT,JOB"}, folder);
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.err.find("JOB.008"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "JOB.008"));
 }
 
 }  // namespace
