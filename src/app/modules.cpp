@@ -5,6 +5,7 @@
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
 #include "job/file_commands.hpp"
+#include "results/stres_module.hpp"
 
 namespace klt {
 
@@ -15,6 +16,7 @@ ModuleTable shipped_modules() {
     modules.add(input_command, run_input_module);
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
+    modules.add(stres_command, run_stres_module);
     return modules;
 }
 
