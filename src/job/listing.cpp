@@ -1,6 +1,8 @@
 // The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
 #include "job/listing.hpp"
 
+#include "platform/text_input.hpp"
+
 #include "common/control_file.hpp"
 #include "common/utilities.hpp"
 #include "job/fields.hpp"
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 namespace klt {
@@ -189,9 +192,15 @@ void Listing::attach_screen(ScreenSize size) {
 
 void Listing::open_report(const std::filesystem::path& path) {
     close_report();
-    report_ = std::fopen(path.c_str(), "wb");
+    report_ = std::fopen(path.c_str(), "wbe");  // "e": no child program inherits it
     if (!report_) throw IoError(path.string(), report_unit, "apertura", std::strerror(errno));
     report_path_ = path;
+}
+
+std::optional<FileIdentity> Listing::report_identity() const {
+    struct stat info {};
+    if (!report_ || ::fstat(::fileno(report_), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 void Listing::close_report() {
@@ -204,9 +213,9 @@ void Listing::close_report() {
 }
 
 void Listing::write_report_text(std::string_view text) {
-    // Lines end in LF and keep no trailing blanks.
-    text = trim_right(text);
-    if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)
+    // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk.
+    const std::string utf8 = latin1_to_utf8(trim_right(text));
+    if (std::fwrite(utf8.data(), 1, utf8.size(), report_) != utf8.size() || std::fputc('\n', report_) == EOF)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
 
