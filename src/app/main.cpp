@@ -1,2 +1,25 @@
-// keltrano: entry point of the program.
-int main() { return 0; }
+// keltrano: the program thread runs the jobs while this thread waits for it.
+#include "app/modules.hpp"
+#include "job/program.hpp"
+#include "platform/headless_ui.hpp"
+#include "platform/shared_words.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+int main(int argc, char** argv) {
+    klt::ProgramEnvironment environment;
+    environment.arguments.assign(argv + 1, argv + argc);
+    std::error_code ec;
+    environment.current_folder = std::filesystem::current_path(ec);
+    if (const char* home = std::getenv("HOME")) environment.home = home;
+
+    klt::SharedWords words;
+    klt::HeadlessUi ui = klt::HeadlessUi::standard();
+    const klt::ModuleTable modules = klt::shipped_modules();
+    int status = 0;
+    std::thread program([&] { status = klt::main_program(environment, ui, words, modules); });
+    program.join();
+    return status;
+}

@@ -343,7 +343,13 @@ void RecordFile::close() {
     }
 }
 
+void UnitTable::check_not_guarded(int unit, const std::filesystem::path& path) const {
+    if (guarded_ && file_identity(path) == guarded_)
+        throw IoError(path.string(), unit, "apertura", "e' il file di input del lavoro");
+}
+
 RecordFile& UnitTable::open_sequential(int unit, const std::filesystem::path& path, FileStatus status) {
+    check_not_guarded(unit, path);
     close(unit);
     auto file = RecordFile::open_sequential(path, unit, status);
     return files_.insert_or_assign(unit, std::move(file)).first->second;
@@ -351,6 +357,7 @@ RecordFile& UnitTable::open_sequential(int unit, const std::filesystem::path& pa
 
 RecordFile& UnitTable::open_direct(int unit, const std::filesystem::path& path, std::int64_t record_length,
                                    FileStatus status) {
+    check_not_guarded(unit, path);
     close(unit);
     auto file = RecordFile::open_direct(path, unit, record_length, status);
     return files_.insert_or_assign(unit, std::move(file)).first->second;

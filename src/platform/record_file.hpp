@@ -1,9 +1,12 @@
 // Record files by unit number: framed sequential records and fixed-length direct records.
 #pragma once
+#include "platform/file_identity.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -98,12 +101,17 @@ public:
                             FileStatus status);
     RecordFile& operator[](int unit);  // the unit must be open (our own invariant)
     bool is_open(int unit) const;
+    // A file no unit may open (the job's input): opening it is an IoError, before anything is truncated.
+    void guard(std::optional<FileIdentity> file) { guarded_ = file; }
     void close(int unit);
     void close_all() noexcept;
     void flush_all();
 
 private:
+    void check_not_guarded(int unit, const std::filesystem::path& path) const;
+
     std::map<int, RecordFile> files_;
+    std::optional<FileIdentity> guarded_;
 };
 
 // One integer or double array per sequential record: n > 0 values 1..n; n < 0 writes abs(n)

@@ -1,0 +1,12 @@
+// The analysis modules and file commands this program is built with.
+#include "app/modules.hpp"
+
+namespace klt {
+
+// A keyword whose module is not listed here ends its job with a fatal error naming it.
+ModuleTable shipped_modules() {
+    ModuleTable modules;
+    return modules;
+}
+
+}  // namespace klt

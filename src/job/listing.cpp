@@ -1,0 +1,217 @@
+// The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
+#include "job/listing.hpp"
+
+#include "common/control_file.hpp"
+#include "common/utilities.hpp"
+#include "job/fields.hpp"
+#include "platform/io_error.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace klt {
+
+namespace {
+
+constexpr std::string_view pause_prompt = "Seleziona 'Continua' dal Menu o Batti Alt-C per Continuare...";
+constexpr int heading_screen_style = style_dark_green;
+constexpr int report_unit = 6;
+constexpr int never_cleared_lines = 5;  // the screen never clears before its sixth line
+constexpr int short_page_lines = 7;     // a report page with only its heading is never ended
+
+std::tm local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    ::localtime_r(&now, &t);
+    return t;
+}
+
+std::string_view printed_part(std::string_view text) {
+    return trim_right(text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns)));
+}
+
+}  // namespace
+
+Listing::Listing(Ui& ui, SharedWords& words, const ModuleStatusBlock& status)
+    : ui_(ui), words_(words), status_(status), clock_(local_now) {}
+
+Listing::~Listing() {
+    if (report_) std::fclose(report_);
+}
+
+std::string Listing::heading(bool with_page) const {
+    const std::tm t = clock_();
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "%-24s   Data: %02d.%02d.%4d     Ora: %02d:%02d:%02d",
+                          "Keltrano Rel. 8.3G", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min,
+                          t.tm_sec);
+    if (with_page) std::snprintf(text + n, sizeof text - n, "     Pag.%4d", page_number_);
+    return text;
+}
+
+bool Listing::screen_on() const { return screen_attached_ && words_.run_option(6) == 1; }
+
+void Listing::list_line(std::string_view text, int nskip, int style) {
+    if (screen_on()) {
+        if (screen_line_ == 1) write_screen_heading();
+        write_screen_line(text, nskip, style);
+        if (screen_line_ >= screen_page_length_) page_check(screen_only);
+    }
+    if (words_.output_state != 1 || !report_ || nskip < 0 || style < 0) return;
+    if (page_line_ == 1 && page_number_ > 0) write_report_heading();
+    if (nskip == 0) {
+        write_report_text(printed_part(text));
+        if (++page_line_ > file_page_length_) page_check(report_only);
+    } else {
+        page_line_ += nskip;
+        if (page_line_ > file_page_length_) {
+            page_check(report_only);  // the page ends instead of the blank lines
+        } else {
+            for (int i = 0; i < nskip; ++i) write_report_text({});
+        }
+    }
+}
+
+void Listing::list_line(const ReportLine& line, int nskip, int style) { list_line(line.printed(), nskip, style); }
+
+void Listing::write_screen_heading() {
+    write_screen_line(heading(false), 0, heading_screen_style);
+    write_screen_line({}, 1, heading_screen_style);
+    if (!trim_right(status_.title).empty()) {
+        write_screen_line("Tit.: " + status_.title, 0, heading_screen_style);
+        write_screen_line({}, 1, heading_screen_style);
+    }
+}
+
+void Listing::write_report_heading() {
+    write_report_text(heading(true));
+    write_report_text({});
+    if (!trim_right(status_.title).empty()) {
+        write_report_text(printed_part("Tit.: " + status_.title));
+        page_line_ = 6;
+    } else {
+        page_line_ = 5;
+    }
+    write_report_text({});
+    write_report_text({});
+}
+
+void Listing::write_screen_line(std::string_view text, int nskip, int style) {
+    if (!screen_on()) return;
+    if (nskip >= 1) {
+        screen_column_ = 1;
+        screen_line_ = std::min(screen_line_ + nskip, screen_page_length_);
+        return;
+    }
+    const std::string_view shown = printed_part(text);
+    if (!shown.empty()) {
+        const int s = std::abs(style);
+        const bool graphic = words_.run_option(8) == 1;
+        if (s != cached_style_ && s != 0) {
+            cached_style_ = s;
+            ui_.set_screen_style(s, graphic);
+        }
+        if (graphic) {
+            // A progress line drawn over in graphic text needs its old text painted out.
+            if (screen_line_ == previous_line_ && previous_skip_ == overwrite_line) ui_.erase_screen_line(screen_line_);
+            previous_skip_ = nskip;
+            previous_line_ = screen_line_;
+        }
+        wait_while_paused();
+        ui_.draw_screen_text(screen_line_, screen_column_, shown, graphic);
+    }
+    if (nskip == continue_line) {
+        screen_column_ += static_cast<int>(shown.size());
+    } else if (nskip == overwrite_line) {
+        screen_column_ = 1;
+    } else if (nskip == 0) {
+        screen_column_ = 1;
+        ++screen_line_;
+    }
+}
+
+void Listing::page_check(int n) {
+    if (n != report_only && screen_on() && screen_line_ > never_cleared_lines &&
+        !(n > 0 && screen_page_length_ - screen_line_ >= n)) {
+        if (words_.run_option(4) != 0) {
+            std::string prompt(pause_prompt);
+            prompt.resize(printed_columns, ' ');
+            write_screen_line(prompt, overwrite_line, -style_red);
+            words_.listing_paused = 1;
+            ui_.set_menu_state(MenuItem::continue_listing, MenuState::enabled);
+            ui_.screen_paused(words_);
+            wait_while_paused();
+        }
+        clear_screen_page();
+    }
+    if (n != screen_only && words_.output_state == 1 && report_ &&
+        !(page_number_ > 0 && page_line_ <= short_page_lines) &&
+        !(n > 0 && file_page_length_ - page_line_ + 1 >= n)) {
+        if (words_.run_option(2) != 0) {
+            write_report_text("\f\n");  // the form-feed record
+        } else {
+            write_report_text({});
+            write_report_text({});
+        }
+        ++page_number_;
+        page_line_ = 1;
+    }
+}
+
+void Listing::clear_screen_page() {
+    if (!screen_attached_) return;
+    ui_.clear_screen();
+    screen_line_ = 1;
+    screen_column_ = 1;
+}
+
+void Listing::set_screen_position(int line, int column) {
+    screen_line_ = line;
+    screen_column_ = column;
+}
+
+void Listing::start_module() {
+    page_line_ = 1;
+    page_number_ = 1;
+    const int rows = screen_size_.text_rows;
+    screen_page_length_ = std::min(rows, std::max(rows * 4 / 5, screen_page_length_));
+    file_page_length_ = std::max(file_page_length_, 50);
+}
+
+void Listing::attach_screen(ScreenSize size) {
+    screen_size_ = size;
+    screen_attached_ = true;
+}
+
+void Listing::open_report(const std::filesystem::path& path) {
+    close_report();
+    report_ = std::fopen(path.c_str(), "wb");
+    if (!report_) throw IoError(path.string(), report_unit, "apertura", std::strerror(errno));
+    report_path_ = path;
+}
+
+void Listing::close_report() {
+    if (!report_) return;
+    std::FILE* file = report_;
+    report_ = nullptr;
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed)
+        throw IoError(report_path_.string(), report_unit, "chiusura", std::strerror(errno));
+}
+
+void Listing::write_report_text(std::string_view text) {
+    // Lines end in LF and keep no trailing blanks.
+    text = trim_right(text);
+    if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)
+        throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
+}
+
+void Listing::wait_while_paused() const {
+    while (words_.listing_paused != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace klt

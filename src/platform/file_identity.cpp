@@ -1,0 +1,14 @@
+// Which file a path names (device and inode), to tell two names of one file apart from two files.
+#include "platform/file_identity.hpp"
+
+#include <sys/stat.h>
+
+namespace klt {
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace klt

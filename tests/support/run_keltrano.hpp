@@ -1,0 +1,34 @@
+// Runs a job: the built program in a child process, or in this process with chosen modules.
+#pragma once
+#include "job/module_table.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace klt::test {
+
+struct RunResult {
+    int status = 0;
+    std::string out;  // standard output: the screen listing
+    std::string err;  // standard error: message boxes and notices
+    std::filesystem::path folder;
+
+    // A report file of the folder with its dates and times masked; empty when it does not exist.
+    std::optional<std::string> report(std::string_view file_name) const;
+    bool has_file(std::string_view file_name) const;
+};
+
+// "Data: 17.12.2026" and "Ora: 04:58:34" become "Data: DD.MM.YYYY" and "Ora: HH:MM:SS".
+std::string mask_date_time(std::string text);
+
+// The built keltrano, started in `folder` with standard input not a terminal.
+RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// The program thread's work on this thread, with a headless window side and `modules`.
+RunResult run_in_process(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                         const ModuleTable& modules);
+
+}  // namespace klt::test
