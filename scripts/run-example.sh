@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs an example job end to end; the report lands beside the job.
+# Sets up, builds and runs an example job end to end, listing on screen; the report lands beside the job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-job=${1:-examples/truss3.dat}
-"${KELTRANO_BUILD:-build}"/keltrano ",${job},$(basename "${job%.*}")"
-echo "report: ${job%.*}.OUT"
+job=${1:-examples/smallest.dat}
+status=0
+"${KELTRANO_BUILD:-build}"/keltrano ",${job},$(basename "${job%.*}")" /T </dev/null || status=$?
+report="${job%.*}.OUT"
+if [ -f "$report" ]; then
+  echo "report: $report"
+else
+  echo "no report: the job ran no analysis module"
+fi
+exit "$status"

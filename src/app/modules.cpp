@@ -1,13 +1,21 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/bound.hpp"
+#include "elements/line/truss.hpp"
+#include "input/input_module.hpp"
 #include "solver/eigen_module.hpp"
+#include "solver/solve_module.hpp"
 
 namespace klt {
 
 // A keyword whose module is not listed here ends its job with a fatal error naming it.
 ModuleTable shipped_modules() {
     ModuleTable modules;
+    modules.add(input_command, run_input_module);
+    modules.add(bound_command, run_bound_module);
+    modules.add(truss_command, run_truss_module);
+    modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
     return modules;
 }

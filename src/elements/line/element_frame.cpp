@@ -1,0 +1,270 @@
+// The frame every element module shares: driver and group loop, per-element records, line-element generation.
+#include "elements/line/element_frame.hpp"
+
+#include "common/element_records.hpp"
+#include "job/card_reader.hpp"
+#include "job/inactive_element.hpp"
+#include "job/job.hpp"
+#include "job/listing.hpp"
+#include "job/solver_error.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace klt {
+
+namespace {
+
+constexpr std::size_t keyword_columns = 32;
+
+// Node records 5 to 9 (10 with temperatures) after the three header records and the node order.
+NodeData read_node_data(RecordFile& control, const ModuleStatusBlock& status, const ElementModuleSpec& module) {
+    NodeData nodes;
+    const int n = status.node_count;
+    nodes.node_count = n;
+    const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
+    try {
+        nodes.equations.resize(6 * count);
+        nodes.x.resize(count);
+        nodes.y.resize(count);
+        nodes.z.resize(count);
+        if (module.reads_temperatures) nodes.t.resize(count);
+    } catch (const std::bad_alloc&) {
+        report_solver_error(module.allocation_error);
+    } catch (const std::length_error&) {
+        report_solver_error(module.allocation_error);
+    }
+    const std::int64_t three = 3 * std::int64_t{n};
+    control.skip_record();  // node order
+    read_int_record(control, std::span<std::int32_t>(nodes.equations).first(3 * count), three);
+    read_int_record(control, std::span<std::int32_t>(nodes.equations).subspan(3 * count), three);
+    read_real_record(control, nodes.x, n);
+    read_real_record(control, nodes.y, n);
+    read_real_record(control, nodes.z, n);
+    if (module.reads_temperatures) read_real_record(control, nodes.t, n);
+    return nodes;
+}
+
+// Reads the group control card into the cleared group_header words and the further values.
+GroupCardExtras read_group_card(Job& job, const ElementModuleSpec& module) {
+    auto& header = job.status.group_header;
+    std::fill_n(header.begin(), module.card_words, 0);
+    GroupCardExtras extras;
+    Card card = job.cards.next();
+    card.read(std::span<std::int32_t>(header).first(static_cast<std::size_t>(module.card_words)));
+    switch (module.extras) {
+    case CardExtras::none: break;
+    case CardExtras::integer: card.read(extras.integer); break;
+    case CardExtras::real_and_integer: card.read(extras.real, extras.integer); break;
+    }
+    return extras;
+}
+
+// True when the next input line is the module keyword again (the line is then consumed);
+// otherwise the line is given back to the command reader. At the end of the input nothing is
+// given back: the command reader meets the end as well.
+bool next_group_follows(Job& job, std::string_view keyword) {
+    std::string line;
+    if (!job.cards.input().next_line(line)) return false;
+    if (fixed_field(line, keyword_columns) == fixed_field(keyword, keyword_columns)) return true;
+    job.cards.backspace();
+    return false;
+}
+
+void run_group(Job& job, const ElementModuleSpec& module, const NodeData& nodes) {
+    ModuleStatusBlock& status = job.status;
+    // The job's group count bounds all element groups of all modules: a block beyond it is refused
+    // rather than left for the command reader to misread.
+    if (status.groups_done >= status.group_count) report_solver_error(module.card_error);
+    const GroupCardExtras extras = read_group_card(job, module);
+    module.check_card(status.group_header, extras);
+    status.groups_done += 1;
+    status.element_count += status.group_header[1];
+
+    ElementGroup group{job, module, nodes, status.groups_done, extras,
+                       stress_records_wanted(status.load_case_count, status.analysis_code)};
+    if (group.stress_wanted) write_group_header(group.stress_file(), status.group_header);
+    try {
+        module.worker(group);
+    } catch (const std::bad_alloc&) {
+        report_solver_error(module.allocation_error);
+    } catch (const std::length_error&) {
+        report_solver_error(module.allocation_error);
+    }
+    job.listing.page_check(0);
+}
+
+}  // namespace
+
+std::span<const std::int32_t, 14> ElementGroup::header() const { return job.status.group_header; }
+
+RecordFile& ElementGroup::stiffness_file() const { return job.units[element_stiffness_unit]; }
+
+RecordFile& ElementGroup::stress_file() const { return job.units[element_stress_unit]; }
+
+void ElementGroup::report_inactive(int element_number) const {
+    report_inactive_element(job, element_number, job.status.load_case_count, job.status.analysis_code);
+}
+
+std::size_t ElementGroup::checked_size(std::int64_t count, std::int64_t value_bytes) const {
+    if (count < 0 || count > std::numeric_limits<std::int32_t>::max() / value_bytes)
+        report_solver_error(module.allocation_error);
+    return static_cast<std::size_t>(count);
+}
+
+void run_element_module(Job& job, const ElementModuleSpec& module) {
+    job.show_status(module.status_text);
+    job.units.open_sequential(element_stress_unit, job.work_file(element_stress_unit), FileStatus::unknown).seek_end();
+    job.units.open_sequential(element_stiffness_unit, job.work_file(element_stiffness_unit), FileStatus::unknown)
+        .seek_end();
+    RecordFile& control = job.units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
+    job.status = read_module_status_block(control);
+    job.listing.set_page_number(job.status.page_number);
+
+    const NodeData nodes = read_node_data(control, job.status, module);
+    do {
+        run_group(job, module, nodes);
+    } while (next_group_follows(job, module.keyword));
+
+    job.status.page_number = job.listing.page_number();
+    job.units.close(element_stress_unit);
+    job.units.close(element_stiffness_unit);
+    job.units.close(job_control_unit);
+    update_work_file_header(job.units, job.job_control_file(), job_control_unit, job.status);
+}
+
+ElementWorkArea::ElementWorkArea(int own_freedoms, int capacity, int stress_rows, int tail_values)
+    : freedoms(own_freedoms),
+      location(static_cast<std::size_t>(capacity)),
+      dof_codes(static_cast<std::size_t>(capacity)),
+      own_freedoms_(own_freedoms),
+      capacity_(capacity),
+      stress_rows_(stress_rows),
+      stiffness_(static_cast<std::size_t>(capacity * (capacity + 1) / 2)),
+      loads_(static_cast<std::size_t>(8 * capacity)),
+      masses_(static_cast<std::size_t>(capacity)),
+      recovery_(static_cast<std::size_t>(stress_rows * capacity)),
+      terms_(static_cast<std::size_t>(8 * stress_rows)),
+      tail_(static_cast<std::size_t>(tail_values)) {}
+
+void ElementWorkArea::clear() {
+    freedoms = own_freedoms_;
+    for (auto* v : {&stiffness_, &loads_, &masses_, &recovery_, &terms_, &tail_}) std::fill(v->begin(), v->end(), 0.0);
+    std::fill(location.begin(), location.end(), 0);
+    std::fill(dof_codes.begin(), dof_codes.end(), 0);
+}
+
+ElementArrays ElementWorkArea::arrays() {
+    return ElementArrays{.freedoms = freedoms,
+                         .capacity = capacity_,
+                         .stress_rows = stress_rows_,
+                         .corner_values = 0,
+                         .location = location,
+                         .dof_codes = dof_codes,
+                         .stiffness = stiffness_,
+                         .loads = loads_,
+                         .masses = masses_,
+                         .recovery = recovery_,
+                         .corners = {}};
+}
+
+std::vector<double> ElementWorkArea::stiffness_values() const {
+    const std::size_t nd = static_cast<std::size_t>(freedoms);
+    std::vector<double> values;
+    values.reserve(nd * (nd + 1) / 2 + 9 * nd);
+    values.insert(values.end(), stiffness_.begin(), stiffness_.begin() + static_cast<std::ptrdiff_t>(nd * (nd + 1) / 2));
+    for (int set = 0; set < 8; ++set) {
+        const auto column = loads_.begin() + static_cast<std::ptrdiff_t>(set) * capacity_;
+        values.insert(values.end(), column, column + static_cast<std::ptrdiff_t>(nd));
+    }
+    values.insert(values.end(), masses_.begin(), masses_.begin() + static_cast<std::ptrdiff_t>(nd));
+    return values;
+}
+
+std::vector<double> ElementWorkArea::stress_values() const {
+    std::vector<double> values(recovery_.begin(), recovery_.begin() + static_cast<std::ptrdiff_t>(stress_rows_) * freedoms);
+    values.insert(values.end(), terms_.begin(), terms_.end());
+    values.insert(values.end(), tail_.begin(), tail_.end());
+    return values;
+}
+
+void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<const int> element_nodes,
+                    int freedoms_per_node) {
+    int p = 0;
+    for (int node : element_nodes)
+        for (int f = 1; f <= freedoms_per_node; ++f, ++p) {
+            work.location[p] = nodes.equation(node, f);
+            work.dof_codes[p] = dof_code(node, f);
+        }
+}
+
+int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
+                   int freedoms_per_node, int material, int reaction_flag) {
+    ElementArrays arrays = work.arrays();
+    apply_rigid_offsets(arrays, element_nodes, freedoms_per_node, group.nodes.view());
+    work.freedoms = arrays.freedoms;
+    const int nd = work.freedoms;
+
+    int smallest = INT_MAX;
+    int largest = 0;
+    for (int p = 0; p < nd; ++p) {
+        const int equation = work.location[p];
+        if (equation == 0 || reaction_flag != 0) work.dof_codes[p] = -work.dof_codes[p];
+        if (equation == 0) continue;
+        smallest = std::min(smallest, equation);
+        largest = std::max(largest, equation);
+    }
+    const int band = largest > 0 ? largest - smallest + 1 : 0;
+    auto& max_bandwidth = group.job.status.max_bandwidth;
+    max_bandwidth = std::max(max_bandwidth, band);
+
+    const auto first = [&](const std::vector<int>& v) { return std::vector<std::int32_t>(v.begin(), v.begin() + nd); };
+    write_stiffness_record(group.stiffness_file(), ElementStiffnessRecord{.location = first(work.location),
+                                                                          .values = work.stiffness_values(),
+                                                                          .reaction_flag = reaction_flag,
+                                                                          .dof_codes = first(work.dof_codes)});
+    if (group.stress_wanted)
+        write_stress_record(group.stress_file(), ElementStressRecord{.stress_rows = work.stress_rows(),
+                                                                     .material = material,
+                                                                     .location = first(work.location),
+                                                                     .values = work.stress_values()});
+    return band;
+}
+
+void generate_line_elements(int element_count, int node_count, int card_error, const LineCardReader& read_card,
+                            const ActiveElement& active, const InactiveElement& inactive) {
+    int next = 1;
+    bool have_previous = false;
+    std::int64_t previous_i = 0;
+    std::int64_t previous_j = 0;
+    const auto check_node = [&](std::int64_t node) {
+        if (node < 1 || node > node_count) report_solver_error(card_error);
+    };
+    while (next <= element_count) {
+        const LineCard card = read_card();
+        if (card.number < 1 || card.number > element_count) report_solver_error(card_error);
+        if (card.node_i <= 0) {
+            for (; next <= card.number; ++next) inactive(next);
+            continue;
+        }
+        if (card.number < next) report_solver_error(card_error);
+        if (card.number > next && !have_previous) report_solver_error(card_error);
+        for (; next < card.number; ++next) {
+            previous_i += card.increment;
+            previous_j += card.increment;
+            check_node(previous_i);
+            check_node(previous_j);
+            active(next, static_cast<int>(previous_i), static_cast<int>(previous_j));
+        }
+        previous_i = card.node_i;
+        previous_j = card.node_j;
+        have_previous = true;
+        active(next++, card.node_i, card.node_j);
+    }
+}
+
+}  // namespace klt
