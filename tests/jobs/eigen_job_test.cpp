@@ -24,6 +24,7 @@ namespace {
 
 using test::TempDir;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int solved_page_number = 3;
 
@@ -203,6 +204,7 @@ TEST(EigenJob, TwoMassChainSolvesTheWholeProblemInOneIteration)
                             field_e(2 * std::numbers::pi / omega, 15, 5, 'D', true);
     EXPECT_THAT(run.out, HasSubstr("Modo     Autovalore     Pulsazione      Frequenza        Periodo"));
     EXPECT_THAT(run.out, HasSubstr(row));
+    EXPECT_THAT(run.out, Not(HasSubstr("ITERAZIONE DI JACOBI")));
 }
 
 struct ChainLayout {
@@ -287,8 +289,11 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     TempDir dir;
     const SolvedModel model = chain(2, 100.0, 1.0, 1, 2);
     write_solved_model(dir, model);
-    const auto run = run_eigen(dir, " 2 0 0 0 0 0\nEIGEN\n -1 0 0 20\n 1 2\n");
+    const auto run = run_eigen(dir, " 2 2 0 0 0 0\nEIGEN\n -1 0 0 20\n 1 2\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // Print code 2 shows the projected matrices of every Jacobi sweep.
+    EXPECT_THAT(run.out, HasSubstr("ITERAZIONE DI JACOBI N.  1"));
+    EXPECT_THAT(run.out, HasSubstr("Matrice di Massa Proiezione"));
     const EigenFiles files = read_eigen_files(dir, model, 2);
     EXPECT_EQ(files.status.analysis_code, 3);
     EXPECT_EQ(files.status.subspace_size, 2);
@@ -324,6 +329,106 @@ TEST(EigenJob, StopsWithTheErrorOfTheCase)
         EXPECT_NE(run.status, 0) << c.name;
         EXPECT_THAT(report_of(run), HasSubstr(solver_error_report_line(c.code))) << c.name;
     }
+}
+
+// ---- Whole jobs: INPUT, TRUSS, SOLVE and EIGEN on a chain of truss bars with nodal masses.
+
+struct ChainDeck {
+    int masses = 2;
+    double k = 100.0;  // E·A/L of each bar (L = 1, A = 1)
+    double m = 1.0;
+    bool interleaved = false;  // neighbours far apart in node numbering: a wide band
+    int input_subspace = 0;    // the INPUT card's subspace size, which shrinks the blocks
+    int analysis_code = 1;
+    std::string eigen_cards = " 2 1 0 0 0 0\n";
+};
+
+// Support node 1 at X = 0; mass i (1-based) at X = i, free along X only.
+std::string chain_deck(const ChainDeck& c)
+{
+    const int n = c.masses;
+    auto node_of = [&](int i) { return c.interleaved ? 1 + (i % 2 == 1 ? (i + 1) / 2 : n + 1 - i / 2) : i + 1; };
+    std::vector<int> mass_at_node(std::size_t(n + 2), 0);
+    for (int i = 1; i <= n; ++i) mass_at_node[std::size_t(node_of(i))] = i;
+    const int load_cases = c.analysis_code == 0 ? 1 : 0;
+
+    std::string deck = "INPUT\nSpring chain\n" + std::to_string(n + 1) + " -1 " + std::to_string(load_cases) +
+                       " 0 " + std::to_string(c.analysis_code) + " " + std::to_string(c.input_subspace) + " 0 0\n";
+    deck += "1 1 1 1 1 1 1 0 0 0 0 0\n";
+    for (int node = 2; node <= n + 1; ++node)
+        deck += std::to_string(node) + " 0 1 1 1 1 1 " + std::to_string(mass_at_node[std::size_t(node)]) + " 0 0 0 0\n";
+    deck += "TRUSS\n1 " + std::to_string(n) + " 1\n1 " + std::to_string(c.k) + " 0 1 0 0 0\n";
+    for (int card = 0; card < 4; ++card) deck += "0 0 0 0 0 0 0 0\n";
+    for (int i = 1; i <= n; ++i)
+        deck += std::to_string(i) + " " + std::to_string(i == 1 ? 1 : node_of(i - 1)) + " " +
+                std::to_string(node_of(i)) + " 1 0 0\n";
+    deck += "SOLVE\n";
+    for (int i = 1; i <= n; ++i) deck += std::to_string(node_of(i)) + " 0 " + std::to_string(c.m) + " 0 0 0 0 0\n";
+    deck += "0 0 0 0 0 0 0 0\n";
+    if (load_cases > 0) deck += "1 0 0 0 0 0 0 0\n";
+    return deck + "EIGEN\n" + c.eigen_cards + "END\n";
+}
+
+struct DeckRun {
+    test::RunResult run;
+    ModuleStatusBlock status;
+    StoredModes modes;
+};
+
+DeckRun run_chain_deck(const TempDir& dir, const ChainDeck& c, int frequencies)
+{
+    test::write_file_text(dir / "chain.dat", chain_deck(c));
+    DeckRun result{test::run_keltrano({",chain.dat,chain"}, dir.path()), {}, {}};
+    if (result.run.status != 0) return result;
+    RecordFile control = RecordFile::open_sequential(dir / "chain.008", 8, FileStatus::old_file);
+    result.status = read_module_status_block(control);
+    RecordFile results = RecordFile::open_sequential(dir / "chain.009", 9, FileStatus::old_file);
+    results.skip_records(result.status.block_count);
+    result.modes = read_stored_modes(results, frequencies);
+    return result;
+}
+
+TEST(EigenDeck, TwoMassChainGivesTheGoldenRatioEigenvalues)
+{
+    TempDir dir;
+    const DeckRun r = run_chain_deck(dir, ChainDeck{}, 2);
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    EXPECT_EQ(r.modes.iterations, 1);
+    EXPECT_NEAR(r.modes.mu[0], 0.0261803399, 1e-10);
+    EXPECT_NEAR(r.modes.mu[1], 0.0038196601, 1e-10);
+    const std::string report = *r.run.report("chain.OUT");
+    EXPECT_THAT(report, HasSubstr("Dimensione Sottospazio =    2\nTolleranza             = 0.10000D-01\n"));
+    EXPECT_THAT(report, HasSubstr("E q u a z i o n i   B a s e :\n\n      2\n      1\n"));
+}
+
+TEST(EigenDeck, FortyMassChainMatchesTheClosedFormInOneBlockAndAcrossBlocks)
+{
+    constexpr int n = 40, frequencies = 4;
+    for (const bool interleaved : {false, true}) {
+        TempDir dir;
+        ChainDeck c{.masses = n, .k = 100.0, .m = 2.0, .interleaved = interleaved,
+                    .input_subspace = interleaved ? 98 : 12, .eigen_cards = " 4 0 0 0 0 1.0e-12\n"};
+        const DeckRun r = run_chain_deck(dir, c, frequencies);
+        ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+        if (interleaved) {
+            // The band reaches from one block into the next.
+            EXPECT_GT(r.status.block_count, 1);
+            EXPECT_GT(r.status.max_bandwidth, r.status.block_size);
+        }
+        EXPECT_LE(r.modes.measure, 1e-12);
+        for (int mode = 1; mode <= frequencies; ++mode)
+            EXPECT_NEAR(1.0 / std::sqrt(r.modes.mu[mode - 1]), chain_omega(n, c.k, c.m, mode), 1e-8)
+                << "mode " << mode << (interleaved ? " interleaved" : "");
+    }
+}
+
+TEST(EigenDeck, EigenAfterAStaticSolveIsError60)
+{
+    TempDir dir;
+    test::write_file_text(dir / "chain.dat", chain_deck(ChainDeck{.analysis_code = 0}));
+    const auto run = test::run_keltrano({",chain.dat,chain"}, dir.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(*run.report("chain.OUT"), HasSubstr(solver_error_report_line(60)));
 }
 
 }  // namespace
