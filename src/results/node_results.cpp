@@ -39,7 +39,7 @@ void print_node_rows(StresRun& run, RecordFile& file, std::int64_t record_case, 
         ReportLine line;
         line << field_i(n, 5);
         for (double value : v) line << field_e(value * factor, 12, 4, 'D', true);
-        run.job.listing.list_line(line, 0, style_black);
+        run.job.listing.list_line(line.text(), 0, style_black);
     }
 }
 
@@ -68,7 +68,7 @@ void print_eigenvalue_table(StresRun& run) {
         ReportLine line;
         line << field_i(mode, 4) << field_e(lambda, 15, 5, 'D', true) << field_e(omega, 15, 5, 'D', true)
              << field_e(0.1591549431 * omega, 15, 5, 'D', true) << field_e(6.2831853071796 / omega, 15, 5, 'D', true);
-        listing.list_line(line, 0, style_black);
+        listing.list_line(line.text(), 0, style_black);
     }
 }
 

@@ -126,21 +126,21 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
             } else {
                 ReportLine h;
                 h << "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." << field_i(number, 4);
-                listing.list_line(h, 0, style_blue);
+                listing.list_line(h.text(), 0, style_blue);
             }
             listing.list_line(std::string_view{}, 1, style_black);
             listing.list_line(reaction_table_heading(), 0, style_dark_blue);
             listing.list_line(std::string_view{}, 1, style_black);
             any_row = true;
         }
-        listing.list_line(line, 0, style_black);
+        listing.list_line(line.text(), 0, style_black);
     }
     if (any_row) {
         listing.list_line(std::string_view{}, 1, style_black);
         ReportLine line;
         line << "  TOT ";
         for (double t : totals) line << field_e(t, 12, 4, 'D');
-        listing.list_line(line, 0, style_black);
+        listing.list_line(line.text(), 0, style_black);
     }
 }
 
