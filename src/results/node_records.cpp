@@ -92,7 +92,7 @@ int distribute_solution(RecordFile& in, RecordFile& out, const NodeModel& nodes,
             if (modes) {
                 const int mode = static_cast<int>(k) + 1;
                 if (!modes->significant(mode)) continue;
-                for (double& value : v) value *= modes->mode_factor(mode);
+                for (double& value : v) value = value * modes->mode_factor(mode) + 0.0;  // no negative zeros
             }
             write_node_record(out, n, ++written, nodes.node_count, v);
         }

@@ -38,7 +38,7 @@ void print_node_rows(StresRun& run, RecordFile& file, std::int64_t record_case, 
         const NodeValues v = read_node_record(file, n, record_case, nn);
         ReportLine line;
         line << field_i(n, 5);
-        for (double value : v) line << field_e(value * factor, 12, 4, 'D', true);
+        for (double value : v) line << field_e(value * factor + 0.0, 12, 4, 'D', true);
         run.job.listing.list_line(line.text(), 0, style_black);
     }
 }
