@@ -64,7 +64,7 @@ void rigid_link_displacement(NodeValues& slave, const NodeValues& master, const 
 }
 
 int distribute_solution(RecordFile& in, RecordFile& out, const NodeModel& nodes, int block_size,
-                        int block_count, int cases, const ModalValues* modes) {
+                        int block_count, int cases, const ModalDataBlock* modes) {
     const auto neqb = static_cast<std::size_t>(block_size);
     const auto k_cases = static_cast<std::size_t>(cases);
     std::vector<double> block(neqb * k_cases);
@@ -91,8 +91,8 @@ int distribute_solution(RecordFile& in, RecordFile& out, const NodeModel& nodes,
             std::copy_n(node_values.begin() + static_cast<std::ptrdiff_t>(k * 6), 6, v.begin());
             if (modes) {
                 const int mode = static_cast<int>(k) + 1;
-                if (!modes->significant(mode)) continue;
-                for (double& value : v) value = value * modes->mode_factor(mode) + 0.0;  // no negative zeros
+                if (!mode_significant(*modes, mode)) continue;
+                for (double& value : v) value = value * modes->mode_factor[mode - 1] + 0.0;  // no negative zeros
             }
             write_node_record(out, n, ++written, nodes.node_count, v);
         }

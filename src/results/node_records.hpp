@@ -9,7 +9,7 @@
 
 namespace klt {
 
-struct ModalValues;
+struct ModalDataBlock;
 
 using NodeValues = std::array<double, 6>;  // X, Y, Z, then about X, Y, Z
 constexpr std::int64_t node_record_bytes = 48;
@@ -51,7 +51,7 @@ void rigid_link_displacement(NodeValues& slave, const NodeValues& master, const 
 // case or mode) out as node records on `out`. With `modes`, a mode flagged "N" gets no record and
 // the others are scaled by their mode factor. Returns the number of cases or modes written.
 int distribute_solution(RecordFile& in, RecordFile& out, const NodeModel& nodes, int block_size,
-                        int block_count, int cases, const ModalValues* modes);
+                        int block_count, int cases, const ModalDataBlock* modes);
 
 // Sets the tied and coupled freedoms of every node from their other node, for cases 1..written.
 // Nodes go in number order, so a master that is itself tied lends its value as it stands then.

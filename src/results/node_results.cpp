@@ -6,6 +6,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "results/result_stages.hpp"
+#include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
 
 #include <cmath>
@@ -63,7 +64,7 @@ void print_eigenvalue_table(StresRun& run) {
     for (std::string_view label : {"Autovalore", "Pulsazione", "Frequenza", "Periodo"}) columns += right(label, 15);
     start_table(listing, {heading.text()}, columns);
     for (int mode = 1; mode <= run.frequency_count; ++mode) {
-        const double lambda = 1.0 / run.modal.mu(mode);
+        const double lambda = 1.0 / run.modal.mu[mode - 1];
         const double omega = std::sqrt(std::abs(lambda));
         ReportLine line;
         line << field_i(mode, 4) << field_e(lambda, 15, 5, 'D', true) << field_e(omega, 15, 5, 'D', true)
@@ -84,7 +85,7 @@ std::string node_table_heading() {
 }
 
 std::string spectrum_mode_line(const StresRun& run, int mode) {
-    std::string text = frequency_text(run.modal.frequency(mode));
+    std::string text = frequency_text(run.modal.frequency[mode - 1]);
     if (run.modal.direction_count != 1) return text + "  ** VALORI NORMALIZZATI **";
     text += " - DIR. (";
     for (int d = 0; d < 3; ++d) text += (d ? "," : "") + field_f(run.modal.direction[d], 5, 3);
@@ -153,12 +154,12 @@ void print_node_results(StresRun& run) {
     if (options.on(mode_shapes)) {
         CaseSelector selector(options.list(mode_shapes));
         for (int mode = 1, j = 0; mode <= nf; ++mode) {
-            if (!run.modal.significant(mode)) continue;
+            if (!mode_significant(run.modal, mode)) continue;
             ++j;
             if (!selector.select(mode)) continue;
             ReportLine heading;
             heading << "TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO" << field_i(mode, 3) << " - "
-                    << frequency_text(run.modal.frequency(mode));
+                    << frequency_text(run.modal.frequency[mode - 1]);
             node_table(run, modal, j, 1.0, {heading.text()});
         }
     }
@@ -167,12 +168,12 @@ void print_node_results(StresRun& run) {
     if (options.on(spectrum_displacements)) {
         CaseSelector selector(options.list(spectrum_displacements));
         for (int mode = 1, j = 0; mode <= nf; ++mode) {
-            if (!run.modal.significant(mode)) continue;
+            if (!mode_significant(run.modal, mode)) continue;
             ++j;
             if (!selector.select(mode)) continue;
             ReportLine heading;
             heading << "SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA" << " - MODO" << field_i(mode, 3);
-            node_table(run, modal, j, run.modal.spectral_factor(mode), {heading.text(), spectrum_mode_line(run, mode)});
+            node_table(run, modal, j, spectral_factor(run.modal, mode), {heading.text(), spectrum_mode_line(run, mode)});
         }
     }
     if (options.on(combined_displacements) && run.significant_modes > 0) print_combined_displacements(run);

@@ -6,6 +6,7 @@
 #include "job/solver_error.hpp"
 #include "results/node_results.hpp"
 #include "results/result_stages.hpp"
+#include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
 #include "results/support_reactions.hpp"
 
@@ -173,7 +174,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
         RecordFile& shapes = units[shape_file_unit];
         CaseSelector selector(options.list(modal_element_results));
         for (int mode = 1; mode <= run.frequency_count; ++mode) {
-            if (!run.modal.significant(mode)) continue;
+            if (!mode_significant(run.modal, mode)) continue;
             run.pass.current = mode;
             ++run.pass.processed;
             if (!options.on(combined_element_results)) {
@@ -182,7 +183,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
             }
             shapes.rewind();
             read_solution_column(shapes, run, run.frequency_count, mode,
-                                 run.modal.mode_factor(mode) * run.modal.spectral_factor(mode), solution);
+                                 run.modal.mode_factor[mode - 1] * spectral_factor(run.modal, mode), solution);
             print_element_results(run, solution);
         }
     }
@@ -201,7 +202,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
         run.pass.start();
         CaseSelector modal_selector(options.list(modal_reactions));
         for (int mode = 1; mode <= run.frequency_count; ++mode) {
-            if (!run.modal.significant(mode)) continue;
+            if (!mode_significant(run.modal, mode)) continue;
             run.pass.current = mode;
             ++run.pass.processed;
             compute_support_reactions(run, mode, true, reactions, marks, modal_selector);

@@ -64,7 +64,7 @@ struct StresRun {
 
     NodeModel nodes;
     std::vector<double> combination_table;  // 11 values per load case: factors A..H, then 3 zeros
-    ModalValues modal;                      // jobs with modes
+    ModalDataBlock modal;                   // jobs with modes
     int significant_modes = 0;              // U
     PassState pass;
     int restrained_node_count = 0;

@@ -6,6 +6,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "results/node_results.hpp"
+#include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     const std::int64_t displacement_case = mode ? j : number;
     const std::int64_t reaction_case =
         mode ? std::int64_t{run.significant_modes} + j + 1 : std::int64_t{run.load_case_count} + number;
-    const double factor = mode ? run.modal.spectral_factor(number) : 1.0;
+    const double factor = mode ? spectral_factor(run.modal, number) : 1.0;
     const std::span<const double> factors = mode ? std::span<const double>{} : run.case_factors(number);
 
     stiffness.rewind();

@@ -2,6 +2,7 @@
 // shares of the support reactions.
 #include "results/node_records.hpp"
 
+#include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
 #include "results/support_reactions.hpp"
 #include "support/temp_dir.hpp"
@@ -117,9 +118,9 @@ TEST(NodeRecords, DistributionWalksBlocksAlongTheNodeOrder) {
 
 TEST(NodeRecords, ModeFlaggedNoGetsNoRecordAndTheNextTakesItsPlace) {
     NodeModel m = three_nodes({1, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0});
-    ModalValues modes;
-    modes.arrays[1][0] = 2;   // mode factors
-    modes.arrays[1][2] = -4;
+    ModalDataBlock modes;
+    modes.mode_factor[0] = 2;
+    modes.mode_factor[2] = -4;
     modes.flags[0] = 'Y';
     modes.flags[1] = 'N';
     modes.flags[2] = 'Y';
