@@ -341,6 +341,7 @@ struct ChainDeck {
     int input_subspace = 0;    // the INPUT card's subspace size, which shrinks the blocks
     int analysis_code = 1;
     std::string eigen_cards = " 2 1 0 0 0 0\n";
+    bool results = false;  // a STRES run after EIGEN
 };
 
 // Support node 1 at X = 0; mass i (1-based) at X = i, free along X only.
@@ -366,7 +367,7 @@ std::string chain_deck(const ChainDeck& c)
     for (int i = 1; i <= n; ++i) deck += std::to_string(node_of(i)) + " 0 " + std::to_string(c.m) + " 0 0 0 0 0\n";
     deck += "0 0 0 0 0 0 0 0\n";
     if (load_cases > 0) deck += "1 0 0 0 0 0 0 0\n";
-    return deck + "EIGEN\n" + c.eigen_cards + "END\n";
+    return deck + "EIGEN\n" + c.eigen_cards + (c.results ? "STRES\n0\n" : "") + "END\n";
 }
 
 struct DeckRun {
@@ -399,6 +400,24 @@ TEST(EigenDeck, TwoMassChainGivesTheGoldenRatioEigenvalues)
     const std::string report = *r.run.report("chain.OUT");
     EXPECT_THAT(report, HasSubstr("Dimensione Sottospazio =    2\nTolleranza             = 0.10000D-01\n"));
     EXPECT_THAT(report, HasSubstr("E q u a z i o n i   B a s e :\n\n      2\n      1\n"));
+}
+
+TEST(EigenDeck, ResultsShowTheEigenvalueTableAndTheNormalisedShapes)
+{
+    TempDir dir;
+    const DeckRun r = run_chain_deck(dir, ChainDeck{.results = true}, 2);
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    const std::string report = *r.run.report("chain.OUT");
+    EXPECT_THAT(report, HasSubstr("TABELLA DEGLI AUTOVALORI - ITERAZIONE No.  1 - TOLLERANZA = 0.0000D+00\n\n"
+                                  "Modo     Autovalore     Pulsazione      Frequenza        Periodo\n\n"
+                                  "   1    3.81966D+01    6.18034D+00    9.83632D-01    1.01664D+00\n"
+                                  "   2    2.61803D+02    1.61803D+01    2.57518D+00    3.88322D-01\n"));
+    // Shapes (golden ratio) with +1 at the largest component; node 1 is the support.
+    const std::string zeros = "  0.0000D+00  0.0000D+00  0.0000D+00  0.0000D+00  0.0000D+00\n";
+    EXPECT_THAT(report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  1 - (FREQ.=    0.98 HZ)"));
+    EXPECT_THAT(report, HasSubstr("    2  6.1803D-01" + zeros + "    3  1.0000D+00" + zeros));
+    EXPECT_THAT(report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  2 - (FREQ.=    2.58 HZ)"));
+    EXPECT_THAT(report, HasSubstr("    2  1.0000D+00" + zeros + "    3 -6.1803D-01" + zeros));
 }
 
 TEST(EigenDeck, FortyMassChainMatchesTheClosedFormInOneBlockAndAcrossBlocks)
