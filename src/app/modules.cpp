@@ -4,6 +4,7 @@
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
+#include "job/file_commands.hpp"
 #include "results/stres_module.hpp"
 #include "solver/eigen_module.hpp"
 #include "solver/solve_module.hpp"
@@ -19,6 +20,7 @@ ModuleTable shipped_modules() {
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
     modules.add(stres_command, run_stres_module);
+    add_file_commands(modules);
     return modules;
 }
 
