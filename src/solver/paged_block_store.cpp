@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/work_units.hpp"
 #include "platform/io_error.hpp"
 
 namespace klt {
@@ -15,7 +16,7 @@ namespace {
 constexpr int bitmap_words(std::size_t values) { return int((values - 1) / 32 + 1); }
 
 [[noreturn]] void corrupt_stream(const char* reason) {
-    throw IoError("paged block store", 4, "read", reason);
+    throw IoError("paged block store", work_unit::block_store, "read", reason);
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ void MemoryPageFile::write_page(std::int32_t record, PageBytes page) {
 
 void MemoryPageFile::read_page(std::int32_t record, MutablePageBytes page) {
     if (record < 1 || record > record_count())
-        throw IoError("paged block store", 4, "read", "record " + std::to_string(record) + " missing");
+        throw IoError("paged block store", work_unit::block_store, "read", "record " + std::to_string(record) + " missing");
     std::ranges::copy(records_[record - 1], page.begin());
 }
 

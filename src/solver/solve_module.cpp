@@ -9,6 +9,7 @@
 
 #include "common/control_file.hpp"
 #include "common/element_records.hpp"
+#include "common/work_units.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -27,13 +28,6 @@
 namespace klt {
 
 namespace {
-
-constexpr int factor_scratch_unit = 2;
-constexpr int packed_block_unit = 3;
-constexpr int store_unit = 4;
-constexpr int spill_unit = 7;
-constexpr int eigen_results_unit = 9;
-constexpr int stiffness_unit = 10;
 
 // Progress and phase lines go to the screen only.
 void screen_line(Listing& listing, std::string_view text) { listing.list_line(text, 0, -style_black); }
@@ -234,7 +228,7 @@ void solve(Job& job) {
     UnitTable& units = job.units;
     Listing& listing = job.listing;
 
-    RecordFile& control = units[job_control_unit];
+    RecordFile& control = units[work_unit::job_control];
     status = read_module_status_block(control);
 
     const double shift = harmonic_shift(status.harmonic_frequency());
@@ -248,13 +242,14 @@ void solve(Job& job) {
     if (status.node_count < 1) report_solver_error(solve_sizing);
 
     const NodeTables nodes = NodeTables::read(control, status.node_count, neq);
-    units.open_direct(store_unit, job.work_file(store_unit), page_bytes, FileStatus::replace);
-    units.open_sequential(spill_unit, job.work_file(spill_unit), FileStatus::replace);
+    units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store), page_bytes, FileStatus::replace);
+    units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
     const auto nodal_records = sum_nodal_loads(cards, nodes, nlc);
 
     const bool eigen_job = status.analysis_code != 0;
-    if (eigen_job) units.open_sequential(eigen_results_unit, job.work_file(eigen_results_unit), FileStatus::replace);
+    if (eigen_job)
+        units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::replace);
     const BlockShape shape{sizing.block_size, mband, nlc};
     std::vector<EquationBlock> blocks(sizing.block_count, EquationBlock(shape));
     const std::size_t rows = std::size_t(sizing.block_count) * sizing.block_size;
@@ -263,19 +258,19 @@ void solve(Job& job) {
     control.skip_record();  // T of the nodes: the module's records follow
 
     const ElementFile elements =
-        read_element_file(units[stiffness_unit], status.element_count, status.node_count, neq, mband);
+        read_element_file(units[work_unit::element_stiffness], status.element_count, status.node_count, neq, mband);
     const std::vector<double> combination = read_combination_table(job.cards, listing, nlc);
     if (nlc > 0) write_real_record(control, combination, std::int64_t(combination.size()));
 
     const DiagonalStats stats = assemble_blocks(elements.elements, combination, shift, neq, blocks, masses, ratios);
     status.mass_order() = stats.mass_order;
     if (eigen_job) {
-        write_block_records(units[eigen_results_unit], masses, sizing.block_count);
+        write_block_records(units[work_unit::eigen_results], masses, sizing.block_count);
         write_block_records(control, ratios, sizing.block_count);
     }
     list_assembly_report(job, stats, sizing, shift);
 
-    StoreFile store_file(units[store_unit]);
+    StoreFile store_file(units[work_unit::block_store]);
     PagedStoreWriter store(store_file);
     const FactorSummary factored = factor_in_order(blocks, neq, store, listing);
     if (nlc > 0) write_block_records(control, back_substitute_blocks(blocks, listing), sizing.block_count);
@@ -288,12 +283,13 @@ void solve(Job& job) {
 void run_solve_module(Job& job) {
     job.show_status("Solve");
     UnitTable& units = job.units;
-    units.open_sequential(stiffness_unit, job.work_file(stiffness_unit), FileStatus::old_file);
+    units.open_sequential(work_unit::element_stiffness, job.work_file(work_unit::element_stiffness),
+                          FileStatus::old_file);
     // Scratch of the original out-of-core passes: this solution keeps them in memory, but the job
     // leaves the same set of work files.
-    units.open_sequential(factor_scratch_unit, job.work_file(factor_scratch_unit), FileStatus::replace);
-    units.open_sequential(packed_block_unit, job.work_file(packed_block_unit), FileStatus::replace);
-    units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
+    units.open_sequential(work_unit::solve_scratch, job.work_file(work_unit::solve_scratch), FileStatus::replace);
+    units.open_sequential(work_unit::packed_blocks, job.work_file(work_unit::packed_blocks), FileStatus::replace);
+    units.open_sequential(work_unit::job_control, job.job_control_file(), FileStatus::old_file);
     try {
         solve(job);
     } catch (const std::bad_alloc&) {
@@ -304,10 +300,11 @@ void run_solve_module(Job& job) {
 
     job.listing.page_check(0);
     job.status.page_number = job.listing.page_number();
-    for (int unit : {stiffness_unit, factor_scratch_unit, packed_block_unit, store_unit, spill_unit})
+    for (int unit : {work_unit::element_stiffness, work_unit::solve_scratch, work_unit::packed_blocks,
+                     work_unit::block_store, work_unit::element_spill})
         units.close(unit);
-    if (units.is_open(eigen_results_unit)) units.close(eigen_results_unit);
-    update_work_file_header(units, job.job_control_file(), job_control_unit, job.status);
+    if (units.is_open(work_unit::eigen_results)) units.close(work_unit::eigen_results);
+    update_work_file_header(units, job.job_control_file(), work_unit::job_control, job.status);
 }
 
 }  // namespace klt
