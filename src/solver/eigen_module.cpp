@@ -26,16 +26,6 @@ namespace {
 // when there are load cases, then the mass ratio records.
 constexpr int model_records_after_header = 7;
 
-// The paged block store read through its direct records.
-class StorePages final : public PageSource {
-public:
-    explicit StorePages(RecordFile& file) : file_(file) {}
-    void read_page(std::int32_t record, MutablePageBytes page) override { file_.read_direct(record, page); }
-
-private:
-    RecordFile& file_;
-};
-
 EigenControlCard read_control_card(CardReader& cards)
 {
     EigenControlCard c;
@@ -208,7 +198,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
 
     results.rewind();
     const std::vector<double> mass = read_block_records(results, neqb, nblock, neq);
-    StorePages pages(store);
+    RecordPageFile pages(store);
     PagedStoreReader reader(pages);
     const FactoredStiffness stiffness(reader, neqb, status.max_bandwidth, nblock, neq);
 

@@ -8,6 +8,7 @@
 
 #include "common/work_units.hpp"
 #include "platform/io_error.hpp"
+#include "platform/record_file.hpp"
 
 namespace klt {
 
@@ -39,6 +40,10 @@ std::vector<std::byte> MemoryPageFile::image() const {
     for (const auto& r : records_) bytes.insert(bytes.end(), r.begin(), r.end());
     return bytes;
 }
+
+void RecordPageFile::write_page(std::int32_t record, PageBytes page) { file_.write_direct(record, page); }
+
+void RecordPageFile::read_page(std::int32_t record, MutablePageBytes page) { file_.read_direct(record, page); }
 
 void PagedStoreWriter::append(std::span<const std::uint32_t> words) {
     while (!words.empty()) {

@@ -13,6 +13,8 @@
 
 namespace klt {
 
+class RecordFile;
+
 static_assert(std::endian::native == std::endian::little, "the work files are little-endian");
 
 inline constexpr int page_words = 1024;
@@ -53,6 +55,17 @@ public:
 
 private:
     std::deque<std::array<std::byte, page_bytes>> records_;  // grows without moving records
+};
+
+// The store's pages on the direct 4096-byte records of a work file.
+class RecordPageFile final : public PageSink, public PageSource {
+public:
+    explicit RecordPageFile(RecordFile& file) : file_(file) {}
+    void write_page(std::int32_t record, PageBytes page) override;
+    void read_page(std::int32_t record, MutablePageBytes page) override;
+
+private:
+    RecordFile& file_;
 };
 
 // Appends words to the stream; every full page goes to its record at once.

@@ -36,16 +36,6 @@ void screen_blocks_left(Listing& listing, int left) {
     listing.list_line("Blocchi Rimanenti: " + field_i(left, 4), overwrite_line, -style_black);
 }
 
-// The paged block store's pages land on their direct records of unit 4.
-class StoreFile final : public PageSink {
-public:
-    explicit StoreFile(RecordFile& file) : file_(file) {}
-    void write_page(std::int32_t record, PageBytes page) override { file_.write_direct(record, page); }
-
-private:
-    RecordFile& file_;
-};
-
 // Load combination factor cards: A..H per static load case, listed and kept as record 11.
 std::vector<double> read_combination_table(CardReader& cards, Listing& listing, int nlc) {
     std::vector<double> table(std::size_t(nlc) * combination_slot, 0.0);
@@ -144,57 +134,39 @@ void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizin
     }
 }
 
-// Factorises block after block: each block goes to the store and reduces the blocks its band
-// reaches. All blocks stay in memory, so no block is read back from scratch.
-FactorSummary factor_in_order(std::span<EquationBlock> blocks, int equation_count, PagedStoreWriter& store,
-                              Listing& listing) {
-    FactorSummary summary;
-    const int nblock = int(blocks.size());
+void write_block_records(RecordFile& file, std::span<const double> values, int block_count) {
+    if (block_count == 0) return;
+    const std::size_t record = values.size() / std::size_t(block_count);
+    for (int b = 0; b < block_count; ++b)
+        write_real_record(file, values.subspan(b * record, record), std::int64_t(record));
+}
+
+// Factorisation, then back-substitution from the store, with the progress lines on the screen.
+FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count) {
+    Listing& listing = job.listing;
+    RecordFile& control = job.units[work_unit::job_control];
+    const BlockProgress show_blocks_left = [&listing](int left) { screen_blocks_left(listing, left); };
+    RecordPageFile pages(job.units[work_unit::block_store]);
+
     screen_skip(listing);
     screen_line(listing, "Fattorizzazione Matrice in Corso...");
     screen_skip(listing);
-    for (int i = 0; i < nblock; ++i) {
-        screen_blocks_left(listing, nblock - i);
-        const BlockShape& s = blocks[i].shape();
-        factor_block(blocks[i].view(), i * s.rows + 1, equation_count, summary.pivots);
-        summary.directory.push_back(write_factored_block(store, blocks[i].view()));
-        const int reached = blocks_reached(s.band, s.rows);
-        for (int m = 1; m <= reached && i + m < nblock; ++m)
-            reduce_following(blocks[i].view(), blocks[i + m].view(), m);
-    }
-    store.flush();
+    PagedStoreWriter writer(pages);
+    FactorSummary factored = factor_blocks(blocks, equation_count, writer, show_blocks_left);
     screen_line(listing, "Fattorizzazione Completata!");
-    return summary;
-}
 
-// Back-substitution from the last block to the first over the factored blocks in memory; the
-// result holds the solution block records in block order.
-std::vector<double> back_substitute_blocks(std::span<const EquationBlock> blocks, Listing& listing) {
     const BlockShape& shape = blocks.front().shape();
-    const int nlc = shape.loads;
-    const int neqb = shape.rows;
-    const int nblock = int(blocks.size());
-    const std::size_t record = std::size_t(nlc) * neqb;
-    std::vector<double> solution(record * nblock, 0.0);
-
-    screen_skip(listing);
-    screen_line(listing, "Sostituzione All'Indietro...");
-    screen_skip(listing);
-    const std::size_t column = std::size_t(blocks_reached(shape.band, neqb) + 1) * neqb;
-    std::vector<double> window(column * nlc, 0.0);
-    for (int b = nblock - 1; b >= 0; --b) {
-        screen_blocks_left(listing, b + 1);
-        const ConstBlockView block = blocks[b].view();
-        for (int c = 0; c < nlc; ++c) {
-            double* w = window.data() + c * column;
-            std::copy_backward(w, w + column - neqb, w + column);  // the window moves down a block
-            for (int r = 0; r < neqb; ++r) w[r] = block.load(r, c);
-        }
-        back_substitute(block, window, nlc);
-        for (int c = 0; c < nlc; ++c)
-            std::copy_n(window.data() + c * column, neqb, solution.data() + b * record + std::size_t(c) * neqb);
+    if (shape.loads > 0) {
+        screen_skip(listing);
+        screen_line(listing, "Sostituzione All'Indietro...");
+        screen_skip(listing);
+        PagedStoreReader reader(pages);
+        const std::vector<double> solution = solve_blocks(reader, factored.directory, shape,
+                                                          reduced_load_records(blocks), show_blocks_left);
+        write_block_records(control, solution, int(blocks.size()));
     }
-    return solution;
+    screen_line(listing, "Risoluzione Equazioni Completata!");
+    return factored;
 }
 
 void list_negative_pivots(Job& job, const PivotLog& pivots) {
@@ -214,13 +186,6 @@ void list_negative_pivots(Job& job, const PivotLog& pivots) {
     if (pivots.count > pivot_list_limit) listing.list_line("...lista soppressa dopo 256 equazioni", 0, style_red);
     job.ui.message_box("ATTENZIONE!", "Valori Diagonali Negativi \nin" + count + " Equazioni", BoxIcon::warning,
                        BoxButtons::ok);
-}
-
-void write_block_records(RecordFile& file, std::span<const double> values, int block_count) {
-    if (block_count == 0) return;
-    const std::size_t record = values.size() / std::size_t(block_count);
-    for (int b = 0; b < block_count; ++b)
-        write_real_record(file, values.subspan(b * record, record), std::int64_t(record));
 }
 
 void solve(Job& job) {
@@ -270,11 +235,7 @@ void solve(Job& job) {
     }
     list_assembly_report(job, stats, sizing, shift);
 
-    StoreFile store_file(units[work_unit::block_store]);
-    PagedStoreWriter store(store_file);
-    const FactorSummary factored = factor_in_order(blocks, neq, store, listing);
-    if (nlc > 0) write_block_records(control, back_substitute_blocks(blocks, listing), sizing.block_count);
-    screen_line(listing, "Risoluzione Equazioni Completata!");
+    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq);
     if (factored.pivots.count != 0) list_negative_pivots(job, factored.pivots);
 }
 
