@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/packed_vector.hpp"
 #include "common/work_units.hpp"
 #include "platform/io_error.hpp"
 #include "platform/record_file.hpp"
@@ -13,8 +14,6 @@
 namespace klt {
 
 namespace {
-
-constexpr int bitmap_words(std::size_t values) { return int((values - 1) / 32 + 1); }
 
 [[noreturn]] void corrupt_stream(const char* reason) {
     throw IoError("paged block store", work_unit::block_store, "read", reason);
@@ -89,25 +88,20 @@ void PagedStoreReader::read(std::span<std::uint32_t> words) {
 
 std::vector<std::uint32_t> encode_factored_block(ConstBlockView block) {
     const BlockShape& s = block.shape();
-    const std::size_t band = s.band_size();
-    const int nw = bitmap_words(band);
-    std::vector<std::uint32_t> words(1 + nw, 0u);  // count and bitmap, filled as values are kept
-    words.reserve(1 + nw + 2 * band + s.rows);
-    auto keep = [&](double v) {
-        std::uint32_t w[2];
-        std::memcpy(w, &v, sizeof v);
-        words.insert(words.end(), w, w + 2);
-    };
-    std::size_t i = 0;  // entry in column-major order
+    const int band = int(s.band_size());
+    std::vector<double> values(std::size_t(std::max(band, 1)), 0.0);
     for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r, ++i) {
-            const double v = block.band(r, d);
-            if (v == 0.0) continue;  // a negative zero is dropped too
-            words[1 + i / 32] |= 0x80000000u >> (i % 32);
-            keep(v);
-        }
-    if (words.size() == std::size_t(1 + nw)) keep(block.band(0, 0));  // one value at least, bit clear
-    words[0] = std::uint32_t((words.size() - 1 - nw) / 2);
+        for (int r = 0; r < s.rows; ++r) values[std::size_t(d) * s.rows + r] = block.band(r, d);
+    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
+    const int kept = pack_nonzeros(values, band, bits);
+
+    std::vector<std::uint32_t> words;
+    words.reserve(1 + bits.size() + 2 * std::size_t(kept) + std::size_t(s.rows));
+    words.push_back(std::uint32_t(kept));
+    for (std::int32_t w : bits) words.push_back(std::uint32_t(w));
+    const std::size_t at = words.size();
+    words.resize(at + 2 * std::size_t(kept));
+    std::memcpy(words.data() + at, values.data(), sizeof(double) * std::size_t(kept));
     for (int r = 0; r < s.rows; ++r) {
         const int e = block.extent(r);
         words.push_back(e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows));
@@ -123,28 +117,23 @@ BlockPosition write_factored_block(PagedStoreWriter& store, ConstBlockView block
 
 void read_factored_block(PagedStoreReader& store, BlockView block) {
     const BlockShape& s = block.shape();
-    const std::size_t band = s.band_size();
+    const int band = int(s.band_size());
+    const std::size_t nw = std::size_t(bitmap_words(band));
     std::uint32_t count = 0;
     store.read(std::span(&count, 1));
-    if (count < 1 || count > band) corrupt_stream("kept-value count out of range");
-    std::vector<std::uint32_t> words(bitmap_words(band) + 2 * std::size_t(count) + s.rows);
+    if (count < 1 || count > std::uint32_t(std::max(band, 1))) corrupt_stream("kept-value count out of range");
+    std::vector<std::uint32_t> words(nw + 2 * std::size_t(count) + std::size_t(s.rows));
     store.read(words);
-    const std::uint32_t* bitmap = words.data();
-    const std::uint32_t* values = bitmap + bitmap_words(band);
-    const std::uint32_t* extents = values + 2 * std::size_t(count);
-
-    std::size_t i = 0, kept = 0;
+    const std::vector<std::int32_t> bits(words.begin(), words.begin() + std::ptrdiff_t(nw));
+    if (check_packed_bitmap(band, bits, int(count)) != PackedStatus::ok)
+        corrupt_stream("bitmap disagrees with the kept-value count");
+    std::vector<double> values(std::size_t(std::max(band, 1)));
+    std::memcpy(values.data(), words.data() + nw, sizeof(double) * count);
+    unpack_nonzeros(values, band, bits, int(count));
     for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r, ++i) {
-            double v = 0.0;
-            if (bitmap[i / 32] & (0x80000000u >> (i % 32))) {
-                if (kept == count) corrupt_stream("bitmap holds more values than the count");
-                std::memcpy(&v, values + 2 * kept++, sizeof v);
-            }
-            block.band(r, d) = v;
-        }
-    if (kept != count && !(kept == 0 && count == 1)) corrupt_stream("bitmap holds fewer values than the count");
+        for (int r = 0; r < s.rows; ++r) block.band(r, d) = values[std::size_t(d) * s.rows + r];
 
+    const std::uint32_t* extents = words.data() + nw + 2 * std::size_t(count);
     for (int r = 0; r < s.rows; ++r) {
         const std::int64_t w = extents[r];
         block.extent(r) = w == 0 ? 0 : int((w - (r + 1)) / s.rows + 1);
