@@ -19,6 +19,40 @@ namespace {
     throw IoError("paged block store", work_unit::block_store, "read", reason);
 }
 
+// The band part in the files' order (column by column), packed: the kept count and the bitmap,
+// and the kept values at the front of `values`.
+struct PackedBand {
+    std::vector<std::uint32_t> head;
+    std::vector<double> values;
+    int kept = 0;
+};
+
+PackedBand pack_band(ConstBlockView block) {
+    const BlockShape& s = block.shape();
+    const int band = int(s.band_size());
+    PackedBand p;
+    p.values.resize(std::size_t(std::max(band, 1)));
+    for (int d = 0; d < s.band; ++d)
+        for (int r = 0; r < s.rows; ++r) p.values[std::size_t(d) * s.rows + r] = block.band(r, d);
+    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
+    p.kept = pack_nonzeros(p.values, band, bits);
+    p.head.reserve(1 + bits.size());
+    p.head.push_back(std::uint32_t(p.kept));
+    for (std::int32_t w : bits) p.head.push_back(std::uint32_t(w));
+    return p;
+}
+
+// Row r's extent as r + (d_last - 1) * NEQB, rows counted from 1; 0 for a row not factorised.
+std::vector<std::uint32_t> extent_words(ConstBlockView block) {
+    const BlockShape& s = block.shape();
+    std::vector<std::uint32_t> words(std::size_t(s.rows));
+    for (int r = 0; r < s.rows; ++r) {
+        const int e = block.extent(r);
+        words[std::size_t(r)] = e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows);
+    }
+    return words;
+}
+
 }  // namespace
 
 void MemoryPageFile::write_page(std::int32_t record, PageBytes page) {
@@ -44,11 +78,16 @@ void RecordPageFile::write_page(std::int32_t record, PageBytes page) { file_.wri
 
 void RecordPageFile::read_page(std::int32_t record, MutablePageBytes page) { file_.read_direct(record, page); }
 
-void PagedStoreWriter::append(std::span<const std::uint32_t> words) {
-    while (!words.empty()) {
-        const std::size_t g = std::min<std::size_t>(words.size(), page_words - at_.word);
-        std::copy_n(words.begin(), g, page_.begin() + at_.word);
-        words = words.subspan(g);
+void PagedStoreWriter::append(std::span<const std::uint32_t> words) { append_bytes(std::as_bytes(words)); }
+
+void PagedStoreWriter::append_values(std::span<const double> values) { append_bytes(std::as_bytes(values)); }
+
+void PagedStoreWriter::append_bytes(std::span<const std::byte> bytes) {
+    assert(bytes.size() % 4 == 0);
+    while (!bytes.empty()) {
+        const std::size_t g = std::min<std::size_t>(bytes.size() / 4, page_words - at_.word);
+        std::memcpy(page_.data() + at_.word, bytes.data(), 4 * g);
+        bytes = bytes.subspan(4 * g);
         at_.word += std::int32_t(g);
         if (at_.word == page_words) {
             sink_.write_page(at_.record, std::as_bytes(std::span(page_)));
@@ -69,15 +108,20 @@ void PagedStoreReader::seek(BlockPosition at) {
     loaded_ = 0;
 }
 
-void PagedStoreReader::read(std::span<std::uint32_t> words) {
-    while (!words.empty()) {
+void PagedStoreReader::read(std::span<std::uint32_t> words) { read_bytes(std::as_writable_bytes(words)); }
+
+void PagedStoreReader::read_values(std::span<double> values) { read_bytes(std::as_writable_bytes(values)); }
+
+void PagedStoreReader::read_bytes(std::span<std::byte> bytes) {
+    assert(bytes.size() % 4 == 0);
+    while (!bytes.empty()) {
         if (loaded_ != at_.record) {
             source_.read_page(at_.record, std::as_writable_bytes(std::span(page_)));
             loaded_ = at_.record;
         }
-        const std::size_t g = std::min<std::size_t>(words.size(), page_words - at_.word);
-        std::copy_n(page_.begin() + at_.word, g, words.begin());
-        words = words.subspan(g);
+        const std::size_t g = std::min<std::size_t>(bytes.size() / 4, page_words - at_.word);
+        std::memcpy(bytes.data(), page_.data() + at_.word, 4 * g);
+        bytes = bytes.subspan(4 * g);
         at_.word += std::int32_t(g);
         if (at_.word == page_words) {
             ++at_.record;
@@ -87,53 +131,44 @@ void PagedStoreReader::read(std::span<std::uint32_t> words) {
 }
 
 std::vector<std::uint32_t> encode_factored_block(ConstBlockView block) {
-    const BlockShape& s = block.shape();
-    const int band = int(s.band_size());
-    std::vector<double> values(std::size_t(std::max(band, 1)), 0.0);
-    for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r) values[std::size_t(d) * s.rows + r] = block.band(r, d);
-    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
-    const int kept = pack_nonzeros(values, band, bits);
-
-    std::vector<std::uint32_t> words;
-    words.reserve(1 + bits.size() + 2 * std::size_t(kept) + std::size_t(s.rows));
-    words.push_back(std::uint32_t(kept));
-    for (std::int32_t w : bits) words.push_back(std::uint32_t(w));
+    const PackedBand packed = pack_band(block);
+    const std::vector<std::uint32_t> extents = extent_words(block);
+    std::vector<std::uint32_t> words(packed.head);
     const std::size_t at = words.size();
-    words.resize(at + 2 * std::size_t(kept));
-    std::memcpy(words.data() + at, values.data(), sizeof(double) * std::size_t(kept));
-    for (int r = 0; r < s.rows; ++r) {
-        const int e = block.extent(r);
-        words.push_back(e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows));
-    }
+    words.resize(at + 2 * std::size_t(packed.kept));
+    std::memcpy(words.data() + at, packed.values.data(), sizeof(double) * std::size_t(packed.kept));
+    words.insert(words.end(), extents.begin(), extents.end());
     return words;
 }
 
 BlockPosition write_factored_block(PagedStoreWriter& store, ConstBlockView block) {
     const BlockPosition start = store.position();
-    store.append(encode_factored_block(block));
+    const PackedBand packed = pack_band(block);
+    store.append(packed.head);
+    store.append_values(std::span(packed.values).first(std::size_t(packed.kept)));
+    store.append(extent_words(block));
     return start;
 }
 
 void read_factored_block(PagedStoreReader& store, BlockView block) {
     const BlockShape& s = block.shape();
     const int band = int(s.band_size());
-    const std::size_t nw = std::size_t(bitmap_words(band));
-    std::uint32_t count = 0;
-    store.read(std::span(&count, 1));
+    std::vector<std::uint32_t> head(1 + std::size_t(bitmap_words(band)));
+    store.read(std::span(head).first(1));
+    const std::uint32_t count = head[0];
     if (count < 1 || count > std::uint32_t(std::max(band, 1))) corrupt_stream("kept-value count out of range");
-    std::vector<std::uint32_t> words(nw + 2 * std::size_t(count) + std::size_t(s.rows));
-    store.read(words);
-    const std::vector<std::int32_t> bits(words.begin(), words.begin() + std::ptrdiff_t(nw));
+    store.read(std::span(head).subspan(1));
+    const std::vector<std::int32_t> bits(head.begin() + 1, head.end());
     if (check_packed_bitmap(band, bits, int(count)) != PackedStatus::ok)
         corrupt_stream("bitmap disagrees with the kept-value count");
     std::vector<double> values(std::size_t(std::max(band, 1)));
-    std::memcpy(values.data(), words.data() + nw, sizeof(double) * count);
+    store.read_values(std::span(values).first(count));
     unpack_nonzeros(values, band, bits, int(count));
     for (int d = 0; d < s.band; ++d)
         for (int r = 0; r < s.rows; ++r) block.band(r, d) = values[std::size_t(d) * s.rows + r];
 
-    const std::uint32_t* extents = words.data() + nw + 2 * std::size_t(count);
+    std::vector<std::uint32_t> extents(std::size_t(s.rows));
+    store.read(extents);
     for (int r = 0; r < s.rows; ++r) {
         const std::int64_t w = extents[r];
         block.extent(r) = w == 0 ? 0 : int((w - (r + 1)) / s.rows + 1);

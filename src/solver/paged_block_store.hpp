@@ -74,11 +74,14 @@ public:
     explicit PagedStoreWriter(PageSink& sink) : sink_(sink) {}
     BlockPosition position() const { return at_; }
     void append(std::span<const std::uint32_t> words);
+    void append_values(std::span<const double> values);  // two words each, low word first
     // Writes the unfinished last page (words past the stream's end as zeros); nothing when the
     // stream ends on a page boundary.
     void flush();
 
 private:
+    void append_bytes(std::span<const std::byte> bytes);  // whole words; a value may straddle pages
+
     PageSink& sink_;
     std::array<std::uint32_t, page_words> page_{};
     BlockPosition at_{};
@@ -91,8 +94,11 @@ public:
     BlockPosition position() const { return at_; }
     void seek(BlockPosition at);
     void read(std::span<std::uint32_t> words);  // continues from the current position
+    void read_values(std::span<double> values);  // two words each, low word first
 
 private:
+    void read_bytes(std::span<std::byte> bytes);  // whole words
+
     PageSource& source_;
     std::array<std::uint32_t, page_words> page_{};
     BlockPosition at_{};
