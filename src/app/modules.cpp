@@ -1,6 +1,7 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/beam_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
@@ -13,6 +14,7 @@ ModuleTable shipped_modules() {
     modules.add(input_command, run_input_module);
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
+    modules.add(beam_command, run_beam_module);
     return modules;
 }
 
