@@ -143,7 +143,7 @@ Vec3 bound_direction(const NodeData& nodes, int node, int code, const Vec3& c) {
 }
 
 void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
-    if (header[0] != 7 || header[1] < 1) report_solver_error(bound_group_card);
+    if (header[0] != bound_module.element_type || header[1] < 1) report_solver_error(bound_group_card);
 }
 
 void bound_group(ElementGroup& group) {

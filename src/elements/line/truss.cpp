@@ -141,7 +141,7 @@ TrussMatrices truss_element(const TrussProperty& p, const Vec3& d, double delta_
 }
 
 void check_truss_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
-    if (header[0] != 1 || header[1] < 1 || header[2] < 0) report_solver_error(truss_group_card);
+    if (header[0] != truss_module.element_type || header[1] < 1 || header[2] < 0) report_solver_error(truss_group_card);
     if (header[2] == 0) header[2] = 1;
 }
 

@@ -290,6 +290,11 @@ TEST(TrussGroup, ErrorsInProcess) {
     m.nodes[2].x = 0;
     LineJob job(m);
     EXPECT_EQ(job.run(run_truss_module, "1 1 1\n1 200 0 1 0 0 0\n" + mult + "1 1 3 0 0 0\n"), truss_zero_length);
+    // Every declared group is already done: the block is refused before its card is read.
+    Model done = test::line_of_nodes(3);
+    done.groups_done = 1;
+    LineJob late(done);
+    EXPECT_EQ(late.run(run_truss_module, one_bar_group), truss_group_card);
 }
 
 TEST(TrussJob, ExampleRunsToTheEnd) {
