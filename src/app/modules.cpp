@@ -5,16 +5,20 @@
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
+#include "job/file_commands.hpp"
+#include "results/stres_module.hpp"
 
 namespace klt {
 
 // A keyword whose module is not listed here ends its job with a fatal error naming it.
 ModuleTable shipped_modules() {
     ModuleTable modules;
+    add_file_commands(modules);
     modules.add(input_command, run_input_module);
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(stres_command, run_stres_module);
     return modules;
 }
 

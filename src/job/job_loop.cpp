@@ -2,6 +2,7 @@
 #include "job/job_loop.hpp"
 
 #include "job/command_reader.hpp"
+#include "job/file_commands.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/module_table.hpp"
@@ -36,16 +37,6 @@ void end_job(Job& job) {
     }
 }
 
-void delete_work_files(Job& job) {
-    const std::string prefix = job.settings.job_name + ".0";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(job.settings.current_folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(prefix) || !entry.is_regular_file(ec)) continue;
-        const auto perms = entry.status(ec).permissions();
-        if ((perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) continue;  // read-only
-        std::filesystem::remove(entry.path(), ec);                 // one that cannot go is skipped
-    }
-}
+void delete_work_files(Job& job) { delete_job_work_files(job); }
 
 }  // namespace klt

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 namespace klt {
@@ -189,9 +190,15 @@ void Listing::attach_screen(ScreenSize size) {
 
 void Listing::open_report(const std::filesystem::path& path) {
     close_report();
-    report_ = std::fopen(path.c_str(), "wb");
+    report_ = std::fopen(path.c_str(), "wbe");  // "e": no child program inherits it
     if (!report_) throw IoError(path.string(), report_unit, "apertura", std::strerror(errno));
     report_path_ = path;
+}
+
+std::optional<FileIdentity> Listing::report_identity() const {
+    struct stat info {};
+    if (!report_ || ::fstat(::fileno(report_), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 void Listing::close_report() {

@@ -1,5 +1,6 @@
 // The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
 #pragma once
+#include "platform/file_identity.hpp"
 #include "platform/shared_words.hpp"
 #include "platform/ui.hpp"
 
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,7 @@ public:
     void open_report(const std::filesystem::path& path);
     void close_report();
     bool report_open() const { return report_ != nullptr; }
+    std::optional<FileIdentity> report_identity() const;  // empty while no report is open
 
     // "Keltrano Rel. 8.3G   Data: dd.mm.yyyy     Ora: hh:mm:ss     Pag.   n"; the screen omits the page.
     std::string heading(bool with_page) const;

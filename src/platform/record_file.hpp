@@ -103,6 +103,7 @@ public:
     bool is_open(int unit) const;
     // A file no unit may open (the job's input): opening it is an IoError, before anything is truncated.
     void guard(std::optional<FileIdentity> file) { guarded_ = file; }
+    std::optional<FileIdentity> guarded() const { return guarded_; }
     void close(int unit);
     void close_all() noexcept;
     void flush_all();

@@ -1,0 +1,219 @@
+// The results module ("STRES"): option cards, work files, node results, the case loop and reactions.
+#include "results/stres_module.hpp"
+
+#include "job/job.hpp"
+#include "job/listing.hpp"
+#include "job/solver_error.hpp"
+#include "results/node_results.hpp"
+#include "results/result_stages.hpp"
+#include "results/modal_values.hpp"
+#include "results/stres_run.hpp"
+#include "results/support_reactions.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace klt {
+
+namespace {
+
+constexpr int element_stress_unit = 1;
+constexpr int shape_file_unit = 3;
+constexpr int results_file_unit = 4;
+constexpr int eigen_results_unit = 9;
+constexpr int element_stiffness_unit = 10;
+
+// Record length of the results file by results form: binary, text, or beam end forces only.
+std::int64_t results_record_length(int form) { return form == 1 ? 72 : form == 0 ? 254 : 48; }
+
+// Column `column` (1-based) of `count` block records of block_size x columns values into `out`,
+// each value times `factor`; the last block gives only the equations that remain.
+void read_solution_column(RecordFile& file, StresRun& run, int columns, int column, double factor,
+                          std::span<double> out) {
+    const auto neqb = static_cast<std::size_t>(run.block_size);
+    std::vector<double> block(neqb * static_cast<std::size_t>(columns));
+    std::size_t at = 0;
+    for (int b = 0; b < run.block_count; ++b) {
+        read_real_record(file, block, static_cast<std::int64_t>(block.size()));
+        const std::size_t rows = std::min(neqb, out.size() - std::min(out.size(), at));
+        const double* from = block.data() + static_cast<std::size_t>(column - 1) * neqb;
+        for (std::size_t r = 0; r < rows; ++r) out[at + r] = from[r] * factor;
+        at += rows;
+    }
+}
+
+bool modal_pass_runs(const StresRun& run, int code) { return run.significant_modes != 0 && code >= 2; }
+
+}  // namespace
+
+StresLayout stres_layout(std::int64_t nlc, std::int64_t nf, std::int64_t neqb, std::int64_t nn, std::int64_t neq) {
+    const std::int64_t m = std::max(nlc, nf);
+    StresLayout l;
+    l.word18 = 1;
+    l.word32 = 11 * nlc + 1;
+    l.word29 = l.word32 + 6 * m;
+    l.word20 = std::max(l.word29, l.word32 + nf);
+    l.p9 = l.word20 + m * neqb;
+    l.p3 = l.p9 + 3 * nn;
+    l.word30 = l.p3 + 3 * nn + nn / 2 + 1;
+    l.word31 = l.p3 + neq;
+    l.size = std::max({l.word32 + 6 * nn + nn / 2 + 1, l.word30, l.word31});
+    return l;
+}
+
+std::int64_t solution_skip_count(int load_cases, int block_count, int analysis_code) {
+    return 10 + (load_cases > 0 ? 1 : 0) + (analysis_code != 0 ? block_count : 0);
+}
+
+void run_stres_module(Job& job) {
+    job.show_status("Stres");
+    StresOptions options = read_stres_option_cards(job.cards);
+
+    UnitTable& units = job.units;
+    // Work files of an earlier run are read, never created: a missing one is a fatal I/O error.
+    units.open_sequential(element_stress_unit, job.work_file(element_stress_unit), FileStatus::old_file);
+    RecordFile& control = units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
+    job.status = read_module_status_block(control);  // leaves the file after record 3
+    const ModuleStatusBlock& s = job.status;
+
+    const int form = job.run_option(3);
+    StresRun run(job);
+    run.options = options;
+    run.results_wanted = form == 0 || form == 1;
+    if (run.results_wanted) force_results_file_options(run.options);
+    units.open_direct(results_file_unit, job.results_file(), results_record_length(form), FileStatus::unknown);
+
+    run.node_count = s.node_count;
+    run.analysis_code = s.analysis_code;
+    run.frequency_count = s.subspace_size;
+    run.equation_count = s.equation_count;
+    run.load_case_count = s.load_case_count;
+    run.element_count = s.element_count;
+    run.block_size = s.block_size;
+    run.block_count = s.block_count;
+    const int code = run.analysis_code;
+    run.skip_count = solution_skip_count(run.load_case_count, run.block_count, code);
+
+    job.listing.set_page_number(code != 0 ? s.eigen_page_number : s.page_number);
+    if (code != 0) {
+        units.open_sequential(shape_file_unit, job.work_file(shape_file_unit), FileStatus::old_file);
+        units.open_sequential(eigen_results_unit, job.work_file(eigen_results_unit), FileStatus::old_file);
+    }
+    units.open_direct(static_results_unit, job.work_file(static_results_unit), node_record_bytes, FileStatus::unknown);
+    units.open_direct(modal_results_unit, job.work_file(modal_results_unit), node_record_bytes, FileStatus::unknown);
+
+    run.layout = stres_layout(run.load_case_count, run.frequency_count, run.block_size, run.node_count,
+                              run.equation_count);
+    std::vector<double> solution, reactions;
+    std::vector<std::int32_t> marks;
+    try {
+        if (run.node_count < 0 || run.equation_count < 0 || run.layout.size < 1) throw std::length_error("layout");
+        solution.resize(static_cast<std::size_t>(run.equation_count));
+        reactions.resize(6 * static_cast<std::size_t>(run.node_count));
+        marks.resize(static_cast<std::size_t>(run.node_count));
+    } catch (const std::bad_alloc&) {
+        report_solver_error(stres_allocation);
+    } catch (const std::length_error&) {
+        report_solver_error(stres_allocation);
+    }
+
+    fill_node_result_files(run);
+    if (run.results_wanted) write_results_header(run);
+    print_node_results(run);
+    if (run.results_wanted) run.options.set(combined_displacements, true);
+
+    if (run.load_case_count > 0 || code >= 2) {
+        run.layout.word29 = case_loop_word29;
+        run.layout.word30 = case_loop_word30;
+        run.layout.word31 = case_loop_word31;
+        units.open_sequential(element_stiffness_unit, job.work_file(element_stiffness_unit), FileStatus::old_file);
+        run_result_cases(run, solution, reactions, marks);
+        if (run.results_wanted) rewrite_results_header(run);
+    }
+    if (!run.results_wanted) job.listing.page_check(0);
+
+    for (int unit : {element_stress_unit, results_file_unit, job_control_unit, static_results_unit,
+                     modal_results_unit, element_stiffness_unit, shape_file_unit, eigen_results_unit})
+        if (units.is_open(unit)) units.close(unit);
+}
+
+void run_result_cases(StresRun& run, std::span<double> solution, std::span<double> reactions,
+                      std::span<std::int32_t> marks) {
+    run.restrained_node_count = 0;
+    const int code = run.analysis_code;
+    const int nlc = run.load_case_count;
+    UnitTable& units = run.job.units;
+    const StresOptions& options = run.options;
+
+    if (nlc > 0) {  // static pass, with static headings
+        run.analysis_code = 0;
+        run.pass.start();
+        RecordFile& control = units[job_control_unit];
+        CaseSelector selector(options.list(static_element_results));
+        bool positioned = true;  // the node phase left the file at the first solution block record
+        for (int c = 1; c <= nlc; ++c) {
+            run.pass.current = c;
+            ++run.pass.processed;
+            if (!options.on(static_element_results)) break;
+            if (!selector.select(c)) continue;
+            if (!positioned) {
+                control.rewind();
+                control.skip_records(run.skip_count);
+            }
+            positioned = false;
+            read_solution_column(control, run, nlc, c, 1.0, solution);
+            print_element_results(run, solution);
+        }
+    }
+
+    if (modal_pass_runs(run, code)) {
+        run.analysis_code = code;
+        run.pass.start();
+        RecordFile& shapes = units[shape_file_unit];
+        CaseSelector selector(options.list(modal_element_results));
+        for (int mode = 1; mode <= run.frequency_count; ++mode) {
+            if (!mode_significant(run.modal, mode)) continue;
+            run.pass.current = mode;
+            ++run.pass.processed;
+            if (!options.on(combined_element_results)) {
+                if (!options.on(modal_element_results)) break;
+                if (!selector.select(mode)) continue;
+            }
+            shapes.rewind();
+            read_solution_column(shapes, run, run.frequency_count, mode,
+                                 run.modal.mode_factor[mode - 1] * spectral_factor(run.modal, mode), solution);
+            print_element_results(run, solution);
+        }
+    }
+
+    std::ranges::fill(marks, 0);
+    run.analysis_code = 0;
+    run.pass.start();
+    CaseSelector static_selector(options.list(static_reactions));
+    for (int c = 1; c <= nlc; ++c) {
+        run.pass.current = c;
+        ++run.pass.processed;
+        compute_support_reactions(run, c, false, reactions, marks, static_selector);
+    }
+    run.analysis_code = code;
+    if (modal_pass_runs(run, code)) {
+        run.pass.start();
+        CaseSelector modal_selector(options.list(modal_reactions));
+        for (int mode = 1; mode <= run.frequency_count; ++mode) {
+            if (!mode_significant(run.modal, mode)) continue;
+            run.pass.current = mode;
+            ++run.pass.processed;
+            compute_support_reactions(run, mode, true, reactions, marks, modal_selector);
+            if (run.pass.processed == run.significant_modes) combine_modal_reactions(run, marks);
+        }
+    }
+
+    if (run.results_wanted) {
+        put_result_reactions(run, marks);
+        if (code == 3) put_spectrum_data(run);
+    }
+}
+
+}  // namespace klt
