@@ -7,6 +7,7 @@
 #include "input/input_module.hpp"
 #include "job/file_commands.hpp"
 #include "results/stres_module.hpp"
+#include "solver/solve_module.hpp"
 
 namespace klt {
 
@@ -18,6 +19,7 @@ ModuleTable shipped_modules() {
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(solve_command, run_solve_module);
     modules.add(stres_command, run_stres_module);
     return modules;
 }
