@@ -300,7 +300,7 @@ BeamSection beam_section_row(const BeamSection& card_values, int& shape_type) {
 
 void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
     // Words: type, NE, NPROP, NFEF, NMAT, NLOAD.
-    if (header[0] != 2 || header[1] < 1 || header[2] < 0 || header[3] < 0 || header[4] < 0 || header[5] < 0)
+    if (header[0] != beam_module.element_type || header[1] < 1 || header[2] < 0 || header[3] < 0 || header[4] < 0 || header[5] < 0)
         report_solver_error(beam_group_card);
     if (header[2] == 0) header[2] = 1;
     if (header[4] == 0) header[4] = 1;
