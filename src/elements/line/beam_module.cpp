@@ -280,7 +280,8 @@ void fill_work_area(ElementWorkArea& work, const BeamMatrices& m) {
 }  // namespace
 
 BeamMaterial beam_material_row(double e, double poisson, double weight, double alpha, double density) {
-    return BeamMaterial{.e = e, .g = e * 0.5 / (poisson + 1), .weight = weight, .e_alpha = e * alpha, .density = density};
+    return BeamMaterial{
+        .e = e, .g = e * 0.5 / (poisson + 1), .weight = weight, .e_alpha = e * alpha, .density = density};
 }
 
 BeamSection beam_section_row(const BeamSection& card_values, int& shape_type) {
@@ -300,8 +301,10 @@ BeamSection beam_section_row(const BeamSection& card_values, int& shape_type) {
 
 void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
     // Words: type, NE, NPROP, NFEF, NMAT, NLOAD.
-    if (header[0] != beam_module.element_type || header[1] < 1 || header[2] < 0 || header[3] < 0 || header[4] < 0 || header[5] < 0)
+    if (header[0] != beam_module.element_type || header[1] < 1)
         report_solver_error(beam_group_card);
+    for (int word = 2; word < 6; ++word)
+        if (header[word] < 0) report_solver_error(beam_group_card);
     if (header[2] == 0) header[2] = 1;
     if (header[4] == 0) header[4] = 1;
 }

@@ -56,6 +56,7 @@ TEST(BeamDeck, CardAndGeometryErrorsStopWithTheirCodes) {
         {"no elements", &Deck::group, "2 0 1 1 1 1\n", 24},
         {"negative NFEF", &Deck::group, "2 1 1 -1 1 1\n", 24},
         {"negative NLOAD", &Deck::group, "2 1 1 1 1 -1\n", 24},
+        {"group tables beyond a 4-byte size", &Deck::group, "2 1 1 1 1 300000000\n", 25},
         {"material number above NMAT", &Deck::materials, "2 200000 0.25 0 0 0\n", 26},
         {"material number 0", &Deck::materials, "0 200000 0.25 0 0 0\n", 26},
         {"E not positive", &Deck::materials, "1 0 0.25 0 0 0\n", 26},
@@ -186,7 +187,8 @@ TEST(BeamRecords, CantileverStiffnessGivesTheClosedFormTip) {
             for (int row = 0; row < 6; ++row) {
                 double f = 0;
                 for (int col = 0; col < 6; ++col) f += k[row][col] * u[col];
-                EXPECT_NEAR(f, want[row], 1e-9) << "tip " << c.tip[0] << ' ' << c.tip[1] << ' ' << c.tip[2] << " row " << row;
+                EXPECT_NEAR(f, want[row], 1e-9)
+                    << "tip " << c.tip[0] << ' ' << c.tip[1] << ' ' << c.tip[2] << " row " << row;
             }
         }
     }
@@ -221,7 +223,8 @@ TEST(BeamRecords, LayoutLoadSetsMassesAndRecovery) {
         for (int set = 4; set < 8; ++set) EXPECT_EQ(load(set, f), 0.0) << set << ' ' << f;
     }
     const double weight = 3 * l;
-    const std::array<double, 12> set_b{0, 0, -weight / 2, 0, weight * l / 12, 0, 0, 0, -weight / 2, 0, -weight * l / 12, 0};
+    const std::array<double, 12> set_b{0, 0, -weight / 2, 0, weight * l / 12,  0,
+                                       0, 0, -weight / 2, 0, -weight * l / 12, 0};
     const std::array<double, 12> set_c{0, q * l / 2, 0, 0, 0, q * l * l / 12, 0, q * l / 2, 0, 0, 0, -q * l * l / 12};
     for (int f = 0; f < 12; ++f) {
         EXPECT_NEAR(load(1, f), set_b[f], 1e-12) << f;
@@ -323,7 +326,8 @@ TEST(BeamReport, GroupHeadMaterialsAndTotals) {
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_EQ(row_values(materials[0], 0), (std::vector<double>{1, 210000, 0.3, -3.0, 1.2e-5, 0}));
     // A weight of 3 per unit length whatever the area; volume A L.
-    EXPECT_EQ(run.line_starting("VOLUME ="), "VOLUME =  4.0000D-02        PESO =  1.2000D+01        MASSA =  0.0000D+00");
+    EXPECT_EQ(run.line_starting("VOLUME ="),
+              "VOLUME =  4.0000D-02        PESO =  1.2000D+01        MASSA =  0.0000D+00");
 }
 
 TEST(BeamReport, ElementTableWithGeneratedAndInactiveElements) {
