@@ -1,6 +1,8 @@
 // The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
 #include "job/listing.hpp"
 
+#include "platform/text_input.hpp"
+
 #include "common/control_file.hpp"
 #include "common/utilities.hpp"
 #include "job/fields.hpp"
@@ -211,9 +213,9 @@ void Listing::close_report() {
 }
 
 void Listing::write_report_text(std::string_view text) {
-    // Lines end in LF and keep no trailing blanks.
-    text = trim_right(text);
-    if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)
+    // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk.
+    const std::string utf8 = latin1_to_utf8(trim_right(text));
+    if (std::fwrite(utf8.data(), 1, utf8.size(), report_) != utf8.size() || std::fputc('\n', report_) == EOF)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
 

@@ -1,6 +1,8 @@
 // The window side without a window: boxes on standard error, screen lines on standard output.
 #include "platform/headless_ui.hpp"
 
+#include "platform/text_input.hpp"
+
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -20,7 +22,9 @@ BoxAnswer HeadlessUi::message_box(std::string_view caption, std::string_view tex
     std::string body(text);
     while (!body.empty() && body.front() == '\n') body.erase(body.begin());
     err_ << caption << ": ";
-    for (char c : body) err_ << (c == '\n' ? ' ' : c);
+    for (char& c : body)
+        if (c == '\n') c = ' ';
+    err_ << latin1_to_utf8(body);
     err_ << '\n';
     err_.flush();
     return buttons == BoxButtons::yes_no ? BoxAnswer::no : BoxAnswer::ok;
@@ -29,7 +33,7 @@ BoxAnswer HeadlessUi::message_box(std::string_view caption, std::string_view tex
 void HeadlessUi::notice(std::string_view text) {
     flush_line();
     out_.flush();
-    err_ << text << '\n';
+    err_ << latin1_to_utf8(text) << '\n';
     err_.flush();
 }
 
@@ -71,7 +75,7 @@ void HeadlessUi::screen_paused(SharedWords& words) {
 
 void HeadlessUi::flush_line() {
     if (pending_row_ == 0) return;
-    out_ << pending_ << '\n';
+    out_ << latin1_to_utf8(pending_) << '\n';
     pending_.clear();
     last_row_ = pending_row_;
     pending_row_ = 0;

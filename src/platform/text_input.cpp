@@ -110,4 +110,19 @@ std::string_view TextInput::line(std::size_t index) const {
     return std::string_view(text_).substr(starts_[index], starts_[index + 1] - starts_[index]);
 }
 
+std::string latin1_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace klt

@@ -37,4 +37,7 @@ private:
     std::size_t next_ = 0;
 };
 
+// Text held one byte per column (Latin-1) as UTF-8 for the report and the terminal.
+std::string latin1_to_utf8(std::string_view text);
+
 }  // namespace klt
