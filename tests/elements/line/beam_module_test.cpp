@@ -314,7 +314,7 @@ TEST(BeamReport, GroupHeadMaterialsAndTotals) {
     deck.elements = "1 1 2 -1 0 0 0 0 0 0 0 0 0\n";
     const BeamJobRun run = run_beam_deck(deck.text());
     ASSERT_EQ(run.exit_status, 0) << run.report;
-    EXPECT_NE(run.report.find("Numero di Differenti Set di Propriet\xe0 =    1\n"
+    EXPECT_NE(run.report.find("Numero di Differenti Set di Propriet\u00e0 =    1\n"
                               "Numero Set Reazioni Incastro Perfetto =    0\n"
                               "Numero di Materiali                   =    1\n"
                               "Numero di Carichi di Elemento         =    0\n"),
