@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace klt {
 
@@ -20,6 +21,14 @@ constexpr int beam_capacity = 24;  // two master rotations per translation at mo
 constexpr int beam_stress_rows = 12;
 constexpr int largest_release_code = 999999;
 constexpr double least_section_value = 1.0e-10;  // stands for a J, I2 or I3 given as 0
+
+// The group's tables, each indexed by its card number less one.
+struct BeamTables {
+    std::vector<BeamMaterial> materials;  // G in place of nu, E alpha in place of alpha
+    std::vector<BeamEndForces> fixed_end_sets;
+    std::vector<BeamSection> sections;  // final values, zero J, I2, I3 made 1e-10
+    std::vector<BeamElementLoad> element_loads;
+};
 
 // Real values of the group tables: the fixed-end heading fixes an 11-column pitch, and three
 // decimals keep a blank before a negative value.

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace klt {
 
@@ -17,14 +16,6 @@ enum BeamModuleError : int {
     beam_section_card = 27,
     beam_fixed_end_card = 28,
     beam_load_card = 29,
-};
-
-// The group's tables, each indexed by its card number less one.
-struct BeamTables {
-    std::vector<BeamMaterial> materials;      // G in place of nu, E alpha in place of alpha
-    std::vector<BeamEndForces> fixed_end_sets;
-    std::vector<BeamSection> sections;        // final values, zero J, I2, I3 made 1e-10
-    std::vector<BeamElementLoad> element_loads;
 };
 
 // The material row as stored from a card's E, nu, w, alpha, rho.
