@@ -342,7 +342,8 @@ void beam_group(ElementGroup& group) {
 
     ElementWorkArea work(beam_freedoms, beam_capacity, beam_stress_rows, 0);
     GroupTotals totals;
-    ElementCard last;  // the last active card: the values of generated elements
+    ElementCard last;  // the last active card taken: the values of generated elements
+    ElementCard read;  // the card just read, taken when the frame reaches its own element
 
     const auto read_card = [&] {
         ElementCard c;
@@ -351,14 +352,15 @@ void beam_group(ElementGroup& group) {
         if (c.number < 1 || c.number > ne) report_solver_error(beam_element_card);
         if (c.node_i > 0) {
             check_active_card(c, tables, node_count);
-            last = c;
+            read = c;
         }
         return LineCard{c.number, c.node_i, c.node_j, c.increment};
     };
 
     // Every element is formed afresh: alike elements cost little, and a test for likeness that
     // misses a mirrored direction would hand over a wrong stiffness.
-    const auto active = [&](int number, int node_i, int node_j) {
+    const auto active = [&](int number, int node_i, int node_j, bool from_card) {
+        if (from_card) last = read;
         const NodeData& nodes = group.nodes;
         const BeamPoint orientation_node = last.orientation > 0 ? nodes.position(last.orientation) : BeamPoint{};
         BeamElementData data{.frame = beam_frame(nodes.position(node_i), nodes.position(node_j), last.orientation,

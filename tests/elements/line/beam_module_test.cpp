@@ -108,7 +108,7 @@ TEST(BeamDeck, ElementSequenceErrors) {
         const char* what;
         std::string elements;
     } cases[] = {
-        {"generated end node beyond node_count", "1 1 2 -2 1 1 0 0 0 0 0 0 0\n3 2 3 -2 1 1 0 0 0 0 0 0 2\n"},
+        {"generated end node beyond node_count", "1 1 2 -2 1 1 0 0 0 0 0 0 2\n3 2 3 -2 1 1 0 0 0 0 0 0 0\n"},
         {"generation before any active card", "2 1 2 -2 1 1 0 0 0 0 0 0 0\n"},
         {"card behind the next element", "1 1 2 -2\n2 2 3 -2\n1 1 2 -2\n"},
     };
@@ -348,7 +348,7 @@ TEST(BeamReport, ElementTableWithGeneratedAndInactiveElements) {
                   "     1    1    2   -2    1    1    1    0   -1    0         0       1    12",
                   "     2     *** Elemento non Attivo ***",
                   "     3     *** Elemento non Attivo ***",
-                  "     4    2    3   -3    1    1    0    1    0    0        11       0    12",
+                  "     4    2    3   -2    1    1    1    0   -1    0         0       1    12",
                   "     5    4    5   -3    1    1    0    1    0    0        11       0    12",
                   "     6     *** Elemento non Attivo ***",
               }));
