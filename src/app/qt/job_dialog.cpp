@@ -142,6 +142,7 @@ void RunParametersDialog::fill_jobs() {
     jobs_->clear();
     const std::vector<JobEntry> jobs = list_jobs(folder_, extension_);
     for (const JobEntry& entry : jobs) jobs_->addItem(to_qstring(entry.name), QByteArray::fromStdString(entry.file.string()));
+    jobs_->setCurrentIndex(-1);
     const auto shown = shown_job_name(jobs, job_name_);
     if (!shown) return;
     job_name_ = *shown;
