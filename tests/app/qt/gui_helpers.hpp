@@ -38,6 +38,14 @@ inline void click(QWidget* dialog, const char* id) {
     button->click();
 }
 
+// What a failed test left open must not stand in the way of the next one.
+inline void close_modal_widgets() {
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+        QApplication::activeModalWidget()->close();
+        QTest::qWait(0);
+    }
+}
+
 inline void answer(QMessageBox* box, QMessageBox::StandardButton button) {
     ASSERT_NE(box, nullptr);
     box->button(button)->click();

@@ -46,6 +46,7 @@ void listing_module(Job& job) {
     for (int style = 1; style <= 6; ++style)
         job.listing.list_line("Riga nello stile " + std::to_string(style), 0, style);
     job.listing.list_line("Solo su video", 0, -style_blue);
+    for (int line = 1; line <= 20; ++line) job.listing.list_line("Riga " + std::to_string(line), 0, style_black);
 }
 
 // One program with its window. The program thread polls for ever, so a session is never
@@ -79,7 +80,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return session->enabled(MenuItem::open); }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return session->words.frame_gate == -1; }));
     }
-    ~WindowProgram() override { session->window.hide(); }
+    ~WindowProgram() override {
+        test::close_modal_widgets();
+        session->window.hide();
+    }
 
     // "&Apri", then the folder and job chosen in dialog 101 and confirmed.
     void prepare_job(const QString& job) {
@@ -150,23 +154,13 @@ TEST_F(WindowProgram, IdleMenusThenAJobChosenRunAndEndedFromTheMenus) {
     EXPECT_FALSE(session->enabled(MenuItem::open));
     EXPECT_FALSE(session->enabled(MenuItem::run));
     EXPECT_TRUE(session->enabled(MenuItem::stop));
-    // The banner fills the first screen page: the listing waits there until "&Continua".
+    // The page fills up: the listing waits at its end with the prompt until "&Continua".
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->enabled(MenuItem::continue_listing); }));
     EXPECT_EQ(session->words.listing_paused, 1);
-    bool prompt = false;
-    for (int line = 1; line <= window.listing().text_rows(); ++line)
-        prompt |= window.listing().line_text(line).startsWith("Seleziona 'Continua' dal Menu o Batti Alt-C");
-    EXPECT_TRUE(prompt);
-    window.action(MenuItem::continue_listing)->trigger();
-    QMessageBox* end = wait_for_box(10000);
-    ASSERT_NE(end, nullptr);
-    EXPECT_EQ(end->windowTitle(), "Termine Esecuzione");
-    EXPECT_EQ(end->text(), "Esecuzione Terminata Regolarmente");
-
-    // The listing as drawn: comment line black, then every style, the end message red.
     ListingView& view = window.listing();
     QTest::qWait(50);
     int found = 0;
+    bool prompt = false;
     for (int line = 1; line <= view.text_rows(); ++line) {
         const QString text = view.line_text(line);
         for (int style = 1; style <= 6; ++style) {
@@ -174,12 +168,28 @@ TEST_F(WindowProgram, IdleMenusThenAJobChosenRunAndEndedFromTheMenus) {
             EXPECT_EQ(view.style_at(line, 1), style);
             ++found;
         }
-        if (text == "Esecuzione Terminata Regolarmente") {
+        if (text.startsWith("Seleziona 'Continua' dal Menu o Batti Alt-C per Continuare...")) {
+            prompt = true;
             EXPECT_EQ(view.style_at(line, 1), 1);
         }
     }
     EXPECT_EQ(found, 6);
+    EXPECT_TRUE(prompt);
     for (const auto& drawn : view.graphic_texts()) EXPECT_TRUE(drawn.graphic);
+    window.action(MenuItem::continue_listing)->trigger();
+
+    QMessageBox* end = wait_for_box(10000);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->windowTitle(), "Termine Esecuzione");
+    EXPECT_EQ(end->text(), "Esecuzione Terminata Regolarmente");
+    QTest::qWait(50);
+    bool end_line = false;
+    for (int line = 1; line <= view.text_rows(); ++line) {
+        if (view.line_text(line) != "Esecuzione Terminata Regolarmente") continue;
+        end_line = true;
+        EXPECT_EQ(view.style_at(line, 1), 1);
+    }
+    EXPECT_TRUE(end_line);
 
     answer(end, QMessageBox::Ok);
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->enabled(MenuItem::open); }));

@@ -25,6 +25,7 @@ protected:
         for (int option = 1; option <= run_option_count; ++option) words.set_run_option(option, 0);
         window.set_end_program([this](int status) { ended = status; });
     }
+    ~Frame() override { test::close_modal_widgets(); }
 
     bool enabled(MenuItem item) const { return window.action(item)->isEnabled(); }
 
