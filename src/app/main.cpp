@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
 
     const klt::ModuleTable modules = klt::shipped_modules();
 #ifdef KELTRANO_GUI
-    if (klt::window_wanted(environment.arguments)) return klt::run_window_program(argc, argv, environment, modules);
+    if (klt::window_wanted(environment.arguments) && klt::display_available())
+        return klt::run_window_program(argc, argv, environment, modules);
 #endif
 
     klt::SharedWords words;

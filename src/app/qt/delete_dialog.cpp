@@ -41,9 +41,9 @@ FileListDialog::FileListDialog(const FileSelection& selection, bool for_deletion
     auto* names = numbered(new QListWidget, 1020);
     for (const ListedFile& file : selection.files) names->addItem(path_text(file.path.filename()));
     const auto count = static_cast<long long>(selection.files.size());
-    auto* count_text = numbered(new QLabel(to_qstring(field_i(count, 6) + " File(s)")), 1013);
+    auto* count_text = numbered(new QLabel(program_text(field_i(count, 6) + " File(s)")), 1013);
     auto* size_text =
-        numbered(new QLabel(to_qstring(field_i(static_cast<long long>(selection.total_bytes), 10) + " Bytes")), 1014);
+        numbered(new QLabel(program_text(field_i(static_cast<long long>(selection.total_bytes), 10) + " Bytes")), 1014);
     for (QLabel* label : {count_text, size_text}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setFont(QFont(QStringLiteral("Courier"), -1));
@@ -80,9 +80,9 @@ DeleteFilesDialog::DeleteFilesDialog(Job& job, QWidget* parent) : QDialog(parent
 
     const JobSettings& s = job.settings;
     auto* folder = numbered(new QLabel(path_text(s.job_folder)), 1013);
-    auto* name = numbered(new QLabel(to_qstring(s.job_name)), 1014);
-    const std::string input = s.input_name.empty() ? std::string() : s.input_name;
-    auto* title = numbered(new QLabel(input.empty() ? QString() : to_qstring(read_job_title(job.path_of(input)))), 1015);
+    auto* name = numbered(new QLabel(file_name_text(s.job_name)), 1014);
+    const QString title_text = s.input_name.empty() ? QString() : program_text(read_job_title(job.path_of(s.input_name)));
+    auto* title = numbered(new QLabel(title_text), 1015);
     for (QLabel* label : {folder, name, title}) label->setTextFormat(Qt::PlainText);
 
     auto* list = numbered(new QPushButton(QStringLiteral("Lista &Files")), 1007);

@@ -110,7 +110,7 @@ RunParametersDialog::RunParametersDialog(Job& job, MainWindow& window)
     repeat_results_->setEnabled(false);
     folders_->addItem(current_folder_entry);
     for (const std::string& name : list_job_folders(job.settings.base_folder))
-        folders_->addItem(to_qstring(name), QByteArray::fromStdString(name));
+        folders_->addItem(file_name_text(name), QByteArray::fromStdString(name));
     fill_jobs();
     screen_output_->setChecked(words.run_option(6) == 1);
     screen_pause_->setChecked(words.run_option(4) == 1);
@@ -141,7 +141,8 @@ void RunParametersDialog::fill_jobs() {
     const QSignalBlocker quiet(jobs_);
     jobs_->clear();
     const std::vector<JobEntry> jobs = list_jobs(folder_, extension_);
-    for (const JobEntry& entry : jobs) jobs_->addItem(to_qstring(entry.name), QByteArray::fromStdString(entry.file.string()));
+    for (const JobEntry& entry : jobs)
+        jobs_->addItem(file_name_text(entry.name), QByteArray::fromStdString(entry.file.string()));
     jobs_->setCurrentIndex(-1);
     const auto shown = shown_job_name(jobs, job_name_);
     if (!shown) return;
@@ -161,7 +162,7 @@ void RunParametersDialog::show_input_file(const fs::path& file) {
     chosen_ = file;
     path_->setText(path_text(file));
     name_->setText(path_text(file.filename()));
-    title_->setText(to_qstring(read_job_title(file)));
+    title_->setText(program_text(read_job_title(file)));
     std::error_code ec;
     const fs::path control_file = file.parent_path() / (file.stem().string() + ".008");
     repeat_results_->setEnabled(fs::exists(control_file, ec));
@@ -199,7 +200,7 @@ void RunParametersDialog::browse() {
     files->setAttribute(Qt::WA_DeleteOnClose);
     files->setOption(QFileDialog::DontUseNativeDialog);
     files->setFileMode(QFileDialog::ExistingFile);
-    const QString upper = to_qstring(extension_).toUpper();
+    const QString upper = file_name_text(extension_).toUpper();
     const QString lower = upper.toLower();
     files->setNameFilters({QStringLiteral("File Input Keltrano (*%1 *%2)").arg(upper, lower),
                            QStringLiteral("File Output Keltrano (*.OUT *.out)"),
@@ -229,7 +230,7 @@ void RunParametersDialog::accept_choice() {
     words.set_run_option(1, -1);
     s.input_name = s.job_name + s.input_extension;
     s.output_name = file_output_->isChecked() ? s.job_name + ".OUT" : std::string("NUL");
-    window_.set_frame_title(to_qstring(s.job_name));
+    window_.set_frame_title(file_name_text(s.job_name));
     s.keyword = repeat_results_->isChecked() ? "STRES" : "";
 
     const bool screen = screen_output_->isChecked();

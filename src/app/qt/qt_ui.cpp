@@ -54,7 +54,7 @@ QtUi::QtUi(MainWindow& window) : window_(window) {}
 BoxAnswer QtUi::message_box(std::string_view caption, std::string_view text, BoxIcon icon, BoxButtons buttons) {
     auto answered = std::make_shared<std::promise<BoxAnswer>>();
     std::future<BoxAnswer> answer = answered->get_future();
-    post(window_, [this, caption = to_qstring(caption), text = to_qstring(text), icon, buttons, answered] {
+    post(window_, [this, caption = program_text(caption), text = program_text(text), icon, buttons, answered] {
         window_.show_box(caption, text, icon, buttons, [answered](BoxAnswer a) { answered->set_value(a); });
     });
     return answer.get();
@@ -63,11 +63,11 @@ BoxAnswer QtUi::message_box(std::string_view caption, std::string_view text, Box
 void QtUi::notice(std::string_view text) { message_box("Keltrano", text, BoxIcon::information, BoxButtons::ok); }
 
 void QtUi::set_status_text(std::string_view text) {
-    post(window_, [this, text = to_qstring(text)] { window_.set_status_text(text); });
+    post(window_, [this, text = program_text(text)] { window_.set_status_text(text); });
 }
 
 void QtUi::set_frame_title(std::string_view text) {
-    post(window_, [this, text = to_qstring(text)] { window_.set_frame_title(text); });
+    post(window_, [this, text = program_text(text)] { window_.set_frame_title(text); });
 }
 
 void QtUi::set_menu_state(MenuItem item, MenuState state) {
@@ -110,7 +110,7 @@ void QtUi::erase_screen_line(int line) {
 }
 
 void QtUi::draw_screen_text(int line, int column, std::string_view text, bool graphic) {
-    post(window_, [this, line, column, text = to_qstring(text), graphic] {
+    post(window_, [this, line, column, text = program_text(text), graphic] {
         window_.listing().draw_text(line, column, text, graphic);
     });
 }

@@ -1,4 +1,4 @@
-// Program text to and from the window's strings.
+// Program text and file names as the window's strings.
 #pragma once
 #include <QString>
 
@@ -7,10 +7,10 @@
 
 namespace klt {
 
-// Our own texts are UTF-8; lines of an input file arrive as Latin-1 bytes.
-QString to_qstring(std::string_view text);
-
-// File names are shown as the system's UTF-8, bytes that are not UTF-8 as Latin-1.
-inline QString path_text(const std::filesystem::path& path) { return to_qstring(path.string()); }
+// What the program thread sends is held one byte per column (Latin-1).
+QString program_text(std::string_view text);
+// File names are the system's UTF-8; bytes that are not UTF-8 are shown as Latin-1.
+QString file_name_text(std::string_view name);
+inline QString path_text(const std::filesystem::path& path) { return file_name_text(path.string()); }
 
 }  // namespace klt

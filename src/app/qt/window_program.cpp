@@ -38,6 +38,14 @@ bool window_wanted(std::span<const std::string> arguments) {
     }
 }
 
+bool display_available() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 int run_window_program(int& argc, char** argv, const ProgramEnvironment& environment, const ModuleTable& modules) {
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // reports print decimal points whatever the desktop's locale

@@ -12,6 +12,10 @@ struct ProgramEnvironment;
 // served without a window and never opens a display.
 bool window_wanted(std::span<const std::string> arguments);
 
+// A display to open: an X or Wayland display, or a Qt platform named outright. Without one even
+// a visible run lists on the terminal, as a hidden one does.
+bool display_available();
+
 // Runs the program thread beside the window until one of them ends the program; returns the exit
 // status, or leaves at once when the window ends it while the program thread is busy.
 int run_window_program(int& argc, char** argv, const ProgramEnvironment& environment, const ModuleTable& modules);
