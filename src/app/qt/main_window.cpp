@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -206,7 +207,11 @@ void MainWindow::show_box(const QString& caption, const QString& text, BoxIcon i
                                 yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("message_box"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (yes_no) box->setDefaultButton(QMessageBox::No);
+    if (yes_no) {
+        box->button(QMessageBox::Yes)->setText(QString::fromUtf8("&Sì"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("&No"));
+        box->setDefaultButton(QMessageBox::No);
+    }
     box->setWindowModality(Qt::ApplicationModal);
     // Escape and the title bar's close answer No (or OK).
     connect(box, &QMessageBox::finished, this, [box, yes_no, answered = std::move(answered)](int) {
