@@ -2,6 +2,7 @@
 #include "app/qt/job_files.hpp"
 
 #include "common/utilities.hpp"
+#include "platform/file_deletion.hpp"
 #include "platform/io_error.hpp"
 #include "platform/text_input.hpp"
 
@@ -114,19 +115,23 @@ FileSelection select_job_files(const fs::path& folder, std::string_view job_name
     return selection;
 }
 
-bool deletable_file(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::is_regular_file(status)) return false;
-    if (name_of(path).starts_with('.')) return false;  // hidden
-    return (status.permissions() & fs::perms::owner_write) != fs::perms::none;
-}
-
 int delete_listed_files(const FileSelection& selection) {
+    // The rules of every deletion (no links, no hidden or read-only files, nothing replaced since
+    // it was found) come with the shared helper; this picks the listed names out of its finds.
     int deleted = 0;
-    for (const ListedFile& file : selection.files) {
-        std::error_code ec;
-        if (deletable_file(file.path) && fs::remove(file.path, ec)) ++deleted;  // one that cannot go is skipped
+    std::vector<fs::path> folders;
+    for (const ListedFile& file : selection.files)
+        if (std::find(folders.begin(), folders.end(), file.path.parent_path()) == folders.end())
+            folders.push_back(file.path.parent_path());
+    for (const fs::path& folder : folders) {
+        std::vector<DeletableFile> listed;
+        for (DeletableFile& found : find_deletable_files(folder, NameMask("*"))) {
+            const bool wanted = std::any_of(selection.files.begin(), selection.files.end(), [&](const ListedFile& f) {
+                return f.path.parent_path() == folder && name_of(f.path) == found.name;
+            });
+            if (wanted) listed.push_back(std::move(found));
+        }
+        deleted += delete_files(folder, listed);
     }
     return deleted;
 }

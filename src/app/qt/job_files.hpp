@@ -46,10 +46,8 @@ struct FileSelection {
 // name, both in capitals.
 FileSelection select_job_files(const std::filesystem::path& folder, std::string_view job_name, FileKinds kinds,
                                DeleteScope scope);
-// Folders, symbolic links and files marked read-only (no owner write) or hidden (a leading ".")
-// are never deleted.
-bool deletable_file(const std::filesystem::path& path);
-// Deletes the listed files that may go; returns how many went.
+// Deletes the listed files by the rules of every deletion: folders, links, hidden (leading ".")
+// and read-only (no owner write) files stay. Returns how many went.
 int delete_listed_files(const FileSelection& selection);
 
 }  // namespace klt
