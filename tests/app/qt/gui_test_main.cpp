@@ -9,9 +9,10 @@
 
 namespace {
 
-// The offscreen platform warns about window hints it cannot pass on; nothing to see in a test.
+// The offscreen platform warns about window hints it cannot pass on, and about a missing runtime
+// folder: nothing to see in a test.
 void quiet_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
     std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
 }
 
