@@ -132,5 +132,30 @@ TEST(ElementResultsJob, HeatedBarBetweenFixedNodesAndSummaryOfMaterialTwo) {
     EXPECT_THAT(report, Not(HasSubstr("SPOSTAMENTI E ROTAZIONI NODALI")));  // option 1 not chosen
 }
 
+// The BEAM example: a cantilever of length 2 fixed at end I. Case 1: tip load 10, so end I carries
+// shear 10 and moment 20; case 2: uniform load 4, shear 8 and moment 4 * 2^2 / 2 at end I, none at
+// end J.
+TEST(ElementResultsJob, BeamCantileverEndForces) {
+    const std::string deck = test::read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / "beam_cantilever.dat");
+    const std::string report = run_report(deck);
+    struct Case { int load_case; double shear_i, moment_i, shear_j; };
+    for (const Case& c : {Case{1, 10, 20, 10}, Case{2, 8, 8, 0}}) {
+        const std::string heading = "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + field_i(c.load_case, 4);
+        const auto at = report.find(heading);
+        ASSERT_NE(at, std::string::npos) << heading;
+        const auto rows = report.find("\n\n\n    1", at);  // blank line and the element's blank line
+        ASSERT_NE(rows, std::string::npos);
+        auto value = [&](int row, int k) {
+            std::string field = report.substr(rows + 3 + static_cast<std::size_t>(row) * 78 + 5 + 12 * k, 12);
+            field[field.find('D')] = 'E';
+            return std::stod(field);
+        };
+        EXPECT_NEAR(std::abs(value(0, 1)), c.shear_i, 1e-9) << c.load_case;
+        EXPECT_NEAR(std::abs(value(0, 5)), c.moment_i, 1e-9) << c.load_case;
+        EXPECT_NEAR(std::abs(value(1, 1)), c.shear_j, 1e-9) << c.load_case;
+        EXPECT_NEAR(value(1, 5), 0, 1e-9) << c.load_case;
+    }
+}
+
 }  // namespace
 }  // namespace klt
