@@ -9,7 +9,6 @@ namespace klt {
 void print_equivalent_nodal_forces(StresRun&) {}
 void combine_spectrum_displacements(StresRun&) {}
 void print_combined_displacements(StresRun&) {}
-void print_element_results(StresRun&, std::span<const double>) {}
 void combine_modal_reactions(StresRun&, std::span<std::int32_t>) {}
 
 void write_results_header(StresRun&) {}
@@ -18,5 +17,7 @@ void put_node_values(StresRun&, RecordFile&, std::int64_t, double) {}
 void put_eigenvalues(StresRun&) {}
 void put_result_reactions(StresRun& run, std::span<std::int32_t>) { run.restrained_node_count = 0; }
 void put_spectrum_data(StresRun&) {}
+void put_element_result_block(StresRun&, const ElementResultBlock&) {}
+void put_beam_end_forces(StresRun&, std::span<const double, 12>) {}
 
 }  // namespace klt
