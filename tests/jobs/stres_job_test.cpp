@@ -95,9 +95,10 @@ test::RunResult run_deck(const TempDir& dir, const std::string& deck, const std:
 }
 
 // Node 1 (0,0) pinned, node 2 (4,3) free, node 3 (8,0) on a roller along X; bars 1-2, 2-3, 1-3
-// with EA = 1000. Load case c puts (px, py) on node 2 and qx on node 3.
+// with EA = 1000 and a weight of 2 per unit length along -Y in element load set A. Load case c
+// puts (px, py) on node 2, qx on node 3, and g times the bar weights.
 struct PlaneTruss {
-    struct Load { double px, py, qx; };
+    struct Load { double px, py, qx, g = 0; };
     std::vector<Load> loads;
     std::string stres_cards = "0\n";
 
@@ -105,8 +106,8 @@ struct PlaneTruss {
         std::string d = "INPUT\nStatically determinate plane truss\n";
         d += "3 -1 " + std::to_string(loads.size()) + " 0 0 0 0 0\n";
         d += "1 1 1 1 0 0 0 0 0 0 0 0\n2 0 0 1 0 0 0 4 3 0 0 0\n3 0 1 1 0 0 0 8 0 0 0 0\n";
-        d += "TRUSS\n1 3 1\n1 1000 0 1 0 0 0\n";
-        d += "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+        d += "TRUSS\n1 3 1\n1 1000 0 1 -2 0 0\n";
+        d += "0 0 0 0 0 0 0 0\n-1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
         d += "1 1 2 1 0 0\n2 2 3 1 0 0\n3 1 3 1 0 0\nSOLVE\n";
         for (std::size_t c = 0; c < loads.size(); ++c) {
             const std::string n = std::to_string(c + 1);
@@ -116,34 +117,41 @@ struct PlaneTruss {
             d += card.str();
         }
         d += "0 0 0 0 0 0 0 0\n";
-        for (std::size_t c = 0; c < loads.size(); ++c) d += "0 0 0 0 0 0 0 0\n";  // no element loads
+        for (const Load& l : loads) {
+            std::ostringstream card;
+            card << l.g << " 0 0 0 0 0 0 0\n";
+            d += card.str();
+        }
         return d + "STRES\n" + stres_cards + "END\n";
     }
 
     // Joint equilibrium gives the bar forces; the bar elongations N L / EA then the displacements.
-    struct Answer { Six node2{}, node3{}, reaction1{}, reaction3{}; };
+    // Half of each bar's weight goes to each end: 10 g on node 2, 13 g straight into each support.
+    struct Answer { Six node2{}, node3{}, reaction1{}, reaction3{}, total{}; };
     static Answer answer(const Load& l) {
         const double ea = 1000;
-        const double n12 = (l.px / 0.8 + l.py / 0.6) / 2, n23 = (l.py / 0.6 - l.px / 0.8) / 2;
+        const double py = l.py - 10 * l.g;
+        const double n12 = (l.px / 0.8 + py / 0.6) / 2, n23 = (py / 0.6 - l.px / 0.8) / 2;
         const double n13 = l.qx - 0.8 * n23;
         const double u3 = n13 * 8 / ea, e12 = n12 * 5 / ea, e23 = n23 * 5 / ea;
         Answer a;
         a.node2 = {(e12 - e23 + 0.8 * u3) / 1.6, (e12 + e23 - 0.8 * u3) / 1.2, 0, 0, 0, 0};
         a.node3 = {u3, 0, 0, 0, 0, 0};
-        a.reaction1 = {-(0.8 * n12 + n13), -0.6 * n12, 0, 0, 0, 0};
-        a.reaction3 = {0, -0.6 * n23, 0, 0, 0, 0};
+        a.reaction1 = {-(0.8 * n12 + n13), -0.6 * n12 + 13 * l.g, 0, 0, 0, 0};
+        a.reaction3 = {0, -0.6 * n23 + 13 * l.g, 0, 0, 0, 0};
+        a.total = {-l.px - l.qx, -l.py + 36 * l.g, 0, 0, 0, 0};  // equal and opposite to all loads
         return a;
     }
 };
 
 TEST(StresJob, DeterminatePlaneTrussDisplacementsAndReactions) {
-    const PlaneTruss truss{.loads = {{6, -10, 0}, {0, 0, 4}}};
+    const PlaneTruss truss{.loads = {{6, -10, 0}, {0, 0, 4}, {1, 2, 0, 1}}};
     TempDir dir;
     const auto run = run_deck(dir, truss.deck());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string report = *run.report("job.OUT");
 
-    for (int c = 1; c <= 2; ++c) {
+    for (int c = 1; c <= 3; ++c) {
         const PlaneTruss::Load& load = truss.loads[static_cast<std::size_t>(c - 1)];
         const auto want = PlaneTruss::answer(load);
         const std::string label = "case " + std::to_string(c);
@@ -157,10 +165,11 @@ TEST(StresJob, DeterminatePlaneTrussDisplacementsAndReactions) {
         const Table r = table_after(report, reaction_heading(c));
         ASSERT_TRUE(r.rows.contains(1)) << label;
         expect_values(r.rows.at(1), want.reaction1, label + ", reaction at node 1");
+        ASSERT_EQ(r.rows.contains(3), want.reaction3[1] != 0) << label;
         if (r.rows.contains(3)) expect_values(r.rows.at(3), want.reaction3, label + ", reaction at node 3");
         EXPECT_FALSE(r.rows.contains(2)) << label;  // a free node carries no reaction
         ASSERT_TRUE(r.total) << label;
-        expect_values(*r.total, {-load.px - load.qx, -load.py, 0, 0, 0, 0}, label + ", TOT");
+        expect_values(*r.total, want.total, label + ", TOT");
     }
 
     // Case 1 has round reactions: the whole table, blank columns and the totals line as printed.
