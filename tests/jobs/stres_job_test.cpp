@@ -145,7 +145,7 @@ struct PlaneTruss {
 };
 
 TEST(StresJob, DeterminatePlaneTrussDisplacementsAndReactions) {
-    const PlaneTruss truss{.loads = {{6, -10, 0}, {0, 0, 4}, {1, 2, 0, 1}}};
+    const PlaneTruss truss{.loads = {{6, -10, 0}, {0, 0, 4}, {1, 2, 0, 1}, {0, 0, 0}}};
     TempDir dir;
     const auto run = run_deck(dir, truss.deck());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -172,6 +172,11 @@ TEST(StresJob, DeterminatePlaneTrussDisplacementsAndReactions) {
         expect_values(*r.total, want.total, label + ", TOT");
     }
 
+    // An unloaded case: zero displacements and no reaction table at all.
+    for (const auto& [node, values] : table_after(report, displacement_heading(4)).rows)
+        expect_values(values, Six{}, "unloaded case, node " + std::to_string(node));
+    EXPECT_THAT(report, Not(HasSubstr(reaction_heading(4))));
+
     // Case 1 has round reactions: the whole table, blank columns and the totals line as printed.
     EXPECT_THAT(report, HasSubstr("\n" + reaction_heading(1) + "\n\n" + reaction_columns + "\n\n"
                                   "    1 -0.6000D+01  0.2750D+01\n"
@@ -189,7 +194,7 @@ TEST(StresJob, DeterminatePlaneTrussDisplacementsAndReactions) {
 TEST(StresJob, SlaveNodeFollowsItsMasterThroughTheRigidOffset) {
     const std::string deck = R"(INPUT
 Rigid offset between two nodes
-5 1 1 0 0 0 0 0
+5 1 2 0 0 0 0 0
 1 1 1 1 1 1 1 -2 0 0 0 0
 2 0 0 1 1 1 0 0 0 0 0 0
 3 1 1 1 1 1 1 0 -2 0 0 0
@@ -207,8 +212,10 @@ TRUSS
 3 4 5 1 0 0
 SOLVE
 2 1 3 -4 0 0 0 1
+2 2 -1 2 0 0 0 -2
 0 0 0 0 0 0 0 0
 1 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
 STRES
 0
 END
@@ -220,27 +227,33 @@ END
 
     // Bar 4-5 stretches by u - theta (slave X = u + theta x r). Equilibrium of X, Y and of
     // moments about node 2: P = k u + k (u - theta), Q = k v, T = -k (u - theta).
-    const double k = 500, p = 3, q = -4, t = 1;
-    const double u = (p + t) / k, v = q / k, theta = (p + 2 * t) / k;
-    const Six master{u, v, 0, 0, 0, theta};
-    const Six lever{0, 1, 0};
-    const Six slave{master[0] + master[4] * lever[2] - master[5] * lever[1],
-                    master[1] - master[3] * lever[2] + master[5] * lever[0], 0, 0, 0, master[5]};
+    struct Load { double p, q, t; };
+    const Load loads[] = {{3, -4, 1}, {-1, 2, -2}};
+    const double k = 500;
+    for (int c = 1; c <= 2; ++c) {
+        const auto [p, q, t] = loads[c - 1];
+        const std::string label = "case " + std::to_string(c);
+        const double u = (p + t) / k, v = q / k, theta = (p + 2 * t) / k;
+        const Six master{u, v, 0, 0, 0, theta};
+        const std::array<double, 3> lever{0, 1, 0};  // from the master to the slave
+        const Six slave{master[0] + master[4] * lever[2] - master[5] * lever[1],
+                        master[1] - master[3] * lever[2] + master[5] * lever[0], 0, 0, 0, master[5]};
 
-    const Table d = table_after(report, displacement_heading(1));
-    ASSERT_EQ(d.rows.size(), 5u);
-    expect_values(d.rows.at(2), master, "master node 2");
-    expect_values(d.rows.at(5), slave, "slave node 5");
-    EXPECT_NEAR(d.rows.at(5)[0], -t / k, 1e-9);
-    for (int n : {1, 3, 4}) expect_values(d.rows.at(n), Six{}, "fixed node " + std::to_string(n));
+        const Table d = table_after(report, displacement_heading(c));
+        ASSERT_EQ(d.rows.size(), 5u) << label;
+        expect_values(d.rows.at(2), master, label + ", master node 2");
+        expect_values(d.rows.at(5), slave, label + ", slave node 5");
+        EXPECT_NEAR(d.rows.at(5)[0], -t / k, 1e-9) << label;
+        for (int n : {1, 3, 4}) expect_values(d.rows.at(n), Six{}, label + ", fixed node " + std::to_string(n));
 
-    const Table r = table_after(report, reaction_heading(1));
-    ASSERT_EQ(r.rows.size(), 3u);
-    expect_values(r.rows.at(1), {-k * u, 0, 0, 0, 0, 0}, "reaction at node 1");
-    expect_values(r.rows.at(3), {0, -k * v, 0, 0, 0, 0}, "reaction at node 3");
-    expect_values(r.rows.at(4), {-k * (slave[0]), 0, 0, 0, 0, 0}, "reaction at node 4");
-    ASSERT_TRUE(r.total);
-    expect_values(*r.total, {-p, -q, 0, 0, 0, 0}, "TOT");  // the moment is carried by a couple
+        const Table r = table_after(report, reaction_heading(c));
+        ASSERT_EQ(r.rows.size(), 3u) << label;
+        expect_values(r.rows.at(1), {-k * u, 0, 0, 0, 0, 0}, label + ", reaction at node 1");
+        expect_values(r.rows.at(3), {0, -k * v, 0, 0, 0, 0}, label + ", reaction at node 3");
+        expect_values(r.rows.at(4), {-k * slave[0], 0, 0, 0, 0, 0}, label + ", reaction at node 4");
+        ASSERT_TRUE(r.total) << label;
+        expect_values(*r.total, {-p, -q, 0, 0, 0, 0}, label + ", TOT");  // the moment is carried by a couple
+    }
 }
 
 // Node 2 hangs on a bar along X (EA/L = 1000) and a BOUND spring along Y (k = 500); loads (3, -4).
