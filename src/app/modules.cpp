@@ -6,6 +6,8 @@
 #include "input/input_module.hpp"
 #include "job/file_commands.hpp"
 #include "results/stres_module.hpp"
+#include "solver/eigen_module.hpp"
+#include "solver/solve_module.hpp"
 
 namespace klt {
 
@@ -16,6 +18,8 @@ ModuleTable shipped_modules() {
     modules.add(input_command, run_input_module);
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
+    modules.add(solve_command, run_solve_module);
+    modules.add(eigen_command, run_eigen_module);
     modules.add(stres_command, run_stres_module);
     return modules;
 }

@@ -122,10 +122,10 @@ TEST(JobRunner, StartFailuresEndWithTheirErrorCode) {
 
 TEST(JobRunner, KeywordWithoutModuleIsFatalAndNamed) {
     TempDir dir;
-    write_file_text(dir / "job.dat", "SOLVE\nEND\n");
+    write_file_text(dir / "job.dat", "SHELL\nEND\n");
     auto run = run_keltrano({",job.dat,job"}, dir.path());
     EXPECT_EQ(run.status, 99);
-    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("\nATTENZIONE! Modulo SOLVE non Disponibile - Esecuzione Terminata\n"));
+    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("\nATTENZIONE! Modulo SHELL non Disponibile - Esecuzione Terminata\n"));
 }
 
 TEST(JobRunner, NeverWritesOverItsOwnInput) {
