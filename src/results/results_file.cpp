@@ -16,6 +16,7 @@ constexpr std::byte header_mark{0x1A};
 constexpr int header_text_value = 6682;  // the two 0x1A bytes read as one 16-bit integer
 constexpr int leading_records = 2;
 constexpr int full_block_records = 13;
+constexpr int short_block_records = 10;  // interface modes 1 and 3, without the leading records
 
 std::int16_t low_16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 
@@ -210,7 +211,7 @@ void put_element_result_block(ResultsFile& file, int interface_mode, ResultBlock
     file.put_reals(data);
     file.flush_reals();
     written += static_cast<int>((data.size() + values_per_result_record - 1) / values_per_result_record);
-    const int total = short_form ? full_block_records - leading_records : full_block_records;
+    const int total = short_form ? short_block_records : full_block_records;
     if (written < total) file.put_blanks(total - written);
 }
 
