@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -237,6 +238,43 @@ TEST(SpectrumJob, RestartReplacesOnlyTheModalDataBlock) {
     EXPECT_EQ(b.rule, 1);
     EXPECT_NEAR(b.spectral_displacement[0][0], g * b.mu[0], 1e-12);
     EXPECT_THAT(*rerun.report("job.OUT"), HasSubstr("COMPOSIZIONE DEI MODI: **CQC**\n"));
+}
+
+// Displacement spectra on the oscillator (T = 0.888577 s): a log-log table and the analytic form.
+TEST(SpectrumJob, TabularAndAnalyticSpectra) {
+    const double period = 2 * 3.14159265358979 / std::sqrt(50.0);
+    Job table(chain_deck(1, 100, 2, "0 3 1 0 0 1 0 0 0 0.05 0 0\n0.1 1 0.5 2 2.0 8\n"));
+    ASSERT_EQ(table.run.status, 0) << table.run.err;
+    EXPECT_NEAR(table.modal_block().spectral_displacement[0][0], 4 * period, 1e-7);
+    EXPECT_THAT(table.report, HasSubstr("TABELLA SPETTRO (SD)\n\n"
+                                        "Punto       Periodo      Valore        Punto       Periodo      Valore\n"
+                                        "    1    0.1000D+00  0.1000D+01            3    0.2000D+01  0.8000D+01\n"
+                                        "    2    0.5000D+00  0.2000D+01\n"));
+
+    Job analytic(chain_deck(1, 100, 2, "0 0 1 0 0 1 0 0 0 0.05 0 0\n0.15 0.5 2 1 2.5 0\n"));
+    ASSERT_EQ(analytic.run.status, 0) << analytic.run.err;
+    EXPECT_NEAR(analytic.modal_block().spectral_displacement[0][0], 2.5 * 0.5 / period, 1e-7);
+    EXPECT_THAT(analytic.report, HasSubstr("TIPO SPETTRO: Spostamento - Analitico\n"));
+    EXPECT_THAT(analytic.report, HasSubstr("          TB          TC          TD          S*          Q*        Smin\n"
+                                           "  0.1500D+00  0.5000D+00  0.2000D+01  0.1000D+01  0.2500D+01  0.0000D+00\n"));
+}
+
+// A modes-only job stores no element stress records; a spectrum restart of it still gives the
+// node results and reactions, and says that the element results are left out.
+TEST(SpectrumJob, RestartOfAModesOnlyJobSkipsTheElementPasses) {
+    std::string deck = chain_deck(2, 100, 1, "");
+    deck.replace(deck.find(" 3 0 0 0\n"), 9, " 1 0 0 0\n");  // analysis code 1
+    deck = deck.substr(0, deck.find("STRES")) + "END\n";
+    Job job(deck);
+    ASSERT_EQ(job.run.status, 0) << job.run.err;
+    ASSERT_EQ(std::filesystem::file_size(job.dir / "job.001"), 0u);
+
+    test::write_file_text(job.dir / "job.dat", "INPUT\nnot read\nEIGEN\n-1 0 0 0 0 0\n" + unit_card(0) + "STRES\n0\nEND\n");
+    const auto rerun = test::run_keltrano({"EIGEN,job.dat,job"}, job.dir.path());
+    ASSERT_EQ(rerun.status, 0) << rerun.err;
+    const std::string report = *rerun.report("job.OUT");
+    EXPECT_THAT(report, HasSubstr("ATTENZIONE! Nessun Record di Sforzo degli Elementi - Risultati Elementi Omessi\n"));
+    EXPECT_THAT(report, HasSubstr("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - COMBIN. SRSS\n"));
 }
 
 TEST(SpectrumJob, CardErrors) {
