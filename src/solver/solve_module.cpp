@@ -144,8 +144,8 @@ void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizin
     if (stats.zero_diagonals != 0) {
         const std::string count = field_i(stats.zero_diagonals, 7);
         listing.list_line("", 4, 0);
-        listing.list_line("ATTENZIONE! - Singolarità Soppressa in" + count + " Equazioni", 0, style_red);
-        job.ui.message_box("ATTENZIONE!", "Singolarità Soppressa \nin" + count + " Equazioni", BoxIcon::warning,
+        listing.list_line("ATTENZIONE! - Singolarit\xe0 Soppressa in" + count + " Equazioni", 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Singolarit\xe0 Soppressa \nin" + count + " Equazioni", BoxIcon::warning,
                            BoxButtons::ok);
     }
 }

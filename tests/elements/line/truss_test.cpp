@@ -278,7 +278,7 @@ TEST(TrussGroup, ErrorsInProcess) {
         {"generation first", "1 2 1\n1 200 0 1 0 0 0\n" + mult + "2 1 2 0 0 0\n", truss_element_card},
         {"behind next", "1 4 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n3 1 2 0 0 0\n2 1 2 0 0 0\n",
          truss_element_card},
-        {"generated beyond", "1 3 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n3 1 2 0 0 5\n", truss_element_card},
+        {"generated beyond", "1 3 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 5\n3 1 2 0 0 0\n", truss_element_card},
         {"end of input", "1 2 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n", 6},
     };
     for (const Case& c : cases) {
