@@ -5,6 +5,7 @@
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
+#include "results/element_results.hpp"
 #include "results/modal_combination.hpp"
 #include "results/node_results.hpp"
 #include "results/stres_run.hpp"
@@ -215,8 +216,6 @@ void print_combined_displacements(StresRun& run) {
     }
 }
 
-void print_element_results(StresRun&, std::span<const double>) {}
-
 void combine_modal_reactions(StresRun& run, std::span<std::int32_t> marks) {
     const ModalCombination c(run.modal, run.frequency_count);
     RecordFile& modal = run.job.units[modal_results_unit];
@@ -325,6 +324,37 @@ void put_spectrum_data(StresRun& run) {
     for (const auto* a : {&b.total_mass, &b.mass_ratio_sum, &b.significant_ratio_sum}) tail.insert(tail.end(), a->begin(), a->end());
     out.put_reals(tail);
     out.flush_reals();
+}
+
+// Leading records: beams carry their stations and flexible length, shells their corner count.
+void put_element_result_block(StresRun& run, const ElementResultBlock& block) {
+    if (!run.results_file) return;  // the module opens it; element passes run without it in tests
+    ResultsFile& file = *run.results_file;
+    const int mode = run.job.settings.interface_mode();
+    if (!block.active) {
+        put_element_result_block(file, mode, ResultBlockLead::blank, {}, std::vector<double>(values_per_result_record));
+        return;
+    }
+    std::span<const double> data = block.values;
+    if (block.element_type == 2) {
+        const std::size_t stations = block.station_positions.empty() ? 0 : block.station_positions.size() - 1;
+        std::vector<double> leading{static_cast<double>(stations)};
+        leading.insert(leading.end(), block.station_positions.begin(), block.station_positions.end());
+        put_element_result_block(file, mode, ResultBlockLead::with_count, leading, data);
+        return;
+    }
+    if (block.element_type == 6) {
+        const std::vector<double> leading{static_cast<double>(block.corner_count)};
+        put_element_result_block(file, mode, ResultBlockLead::with_count, leading, data);
+        return;
+    }
+    // Plane elements give their first two selected points; the rest one record.
+    data = data.first(std::min<std::size_t>(data.size(), values_per_result_record));
+    put_element_result_block(file, mode, ResultBlockLead::blank, {}, data);
+}
+
+void put_beam_end_forces(StresRun& run, std::span<const double, 12> forces) {
+    if (run.results_file) run.results_file->put_end_forces(forces);
 }
 
 }  // namespace klt

@@ -7,6 +7,7 @@
 namespace klt {
 
 struct StresRun;
+struct ElementResultBlock;
 class RecordFile;
 
 // Spectrum jobs: equivalent nodal forces per mode and combined (options 5 and 6).
@@ -31,5 +32,9 @@ void put_combined_displacements(StresRun& run);
 void put_eigenvalues(StresRun& run);
 void put_result_reactions(StresRun& run, std::span<std::int32_t> marks);
 void put_spectrum_data(StresRun& run);
+// One element's block of the element results (inactive elements included).
+void put_element_result_block(StresRun& run, const ElementResultBlock& block);
+// Results form -1: the twelve end forces of a beam element the report prints.
+void put_beam_end_forces(StresRun& run, std::span<const double, 12> forces);
 
 }  // namespace klt

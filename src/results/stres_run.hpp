@@ -1,5 +1,6 @@
 // What one run of the results module carries from phase to phase.
 #pragma once
+#include "results/element_modes.hpp"
 #include "results/modal_values.hpp"
 #include "results/node_records.hpp"
 #include "results/results_file.hpp"
@@ -72,6 +73,7 @@ struct StresRun {
     int restrained_node_count = 0;
     std::optional<ResultsFile> results_file;  // unit 4, in every results form
     ResultsHeader results_header{};           // header values as first written
+    ElementPassState element_pass;
 
     std::span<const double> case_factors(int load_case) const {
         return std::span(combination_table).subspan(static_cast<std::size_t>(load_case - 1) * 11, 11);

@@ -137,17 +137,25 @@ TEST(ResultsFileJob, StaticJobInTextAndBinaryForm) {
         const ResultsReader r = form == "/H" ? ResultsReader::text(test::read_file_text(dir / "job.RST"))
                                               : ResultsReader::binary(test::read_file_bytes(dir / "job.RST"));
         EXPECT_EQ(r.title.substr(0, 13), "Static chain ");
-        // Records 3-6: each case's four nodes, three to a record; the node list; the reactions.
-        ASSERT_EQ(r.records.size(), 7u) << form;
+        // Records 3-6: each case's four nodes, three to a record; then per case the 13-record
+        // block of each of the three bars; the node list; the reactions.
+        ASSERT_EQ(r.records.size(), 4u + 2 * 3 * 13 + 3) << form;
         for (int c = 1; c <= 2; ++c)
             for (int n = 1; n <= 4; ++n) {
                 const std::size_t rec = 2 * (c - 1) + (n - 1) / 3;
                 const double v = r.records[rec][6 * ((n - 1) % 3)];
                 EXPECT_NEAR(v, report_value(report, c, n), 1e-4 * std::abs(v) + 1e-12) << form << c << n;
             }
-        EXPECT_EQ(r.int_records[4][0], 1);
-        EXPECT_NEAR(r.records[5][0], -1.0, 1e-6);
-        EXPECT_NEAR(r.records[6][0], -2.0, 1e-6);
+        for (int c = 1; c <= 2; ++c)
+            for (int e = 0; e < 3; ++e) {
+                const std::size_t block = 4 + 13 * (3 * (c - 1) + e);
+                EXPECT_EQ(r.records[block], (std::array<double, 18>{})) << form;  // blank leading records
+                EXPECT_NEAR(r.records[block + 2][2], c, 1e-6) << form << c << e;  // the bar force
+                EXPECT_EQ(r.records[block + 3], (std::array<double, 18>{})) << form;
+            }
+        EXPECT_EQ(r.int_records[82][0], 1);
+        EXPECT_NEAR(r.records[83][0], -1.0, 1e-6);
+        EXPECT_NEAR(r.records[84][0], -2.0, 1e-6);
 
         const auto& h = r.header;
         for (int i = 0; i < 10; ++i) EXPECT_EQ(h[i], 1);  // TRUSS
@@ -178,8 +186,8 @@ TEST(ResultsFileJob, AShorterSecondRunLeavesNoStaleRecords) {
     ASSERT_EQ(run_deck(dir, static_chain(2, 1), "/N").status, 0);
     const ResultsReader r = ResultsReader::binary(test::read_file_bytes(dir / "job.RST"));
     EXPECT_LT(std::filesystem::file_size(dir / "job.RST"), longer);
-    ASSERT_EQ(r.records.size(), 3u);  // one case of three nodes, the node list, its reactions
-    EXPECT_NEAR(r.records[2][0], -1.0, 1e-6);
+    ASSERT_EQ(r.records.size(), 3u + 2 * 13);  // three nodes, two bars, the node list, its reactions
+    EXPECT_NEAR(r.records.back()[0], -1.0, 1e-6);
 }
 
 TEST(ResultsFileJob, InterfaceMode1NamesTheFileKlttape6) {
@@ -188,7 +196,12 @@ TEST(ResultsFileJob, InterfaceMode1NamesTheFileKlttape6) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "KLTTAPE6"));
     EXPECT_FALSE(std::filesystem::exists(dir / "job.RST"));
-    EXPECT_EQ(std::filesystem::file_size(dir / "KLTTAPE6"), 5u * 72);
+    // Header, displacements, two bar blocks of 10 records without the leading two, node list, reactions.
+    const ResultsReader r = ResultsReader::binary(test::read_file_bytes(dir / "KLTTAPE6"));
+    ASSERT_EQ(r.records.size(), 1u + 2 * 10 + 2);
+    EXPECT_NEAR(r.records[1][2], 1.0, 1e-6);   // the first bar's force, in the block's first record
+    EXPECT_NEAR(r.records[11][2], 1.0, 1e-6);  // the second bar's
+    EXPECT_EQ(r.int_records[21][0], 1);
 }
 
 TEST(ResultsFileJob, SpectrumSections) {
