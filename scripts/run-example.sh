@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-job=${1:-examples/smallest.dat}
+job=${1:-examples/beam_portal.dat}
 status=0
 "${KELTRANO_BUILD:-build}"/keltrano ",${job},$(basename "${job%.*}")" /T </dev/null || status=$?
 report="${job%.*}.OUT"

@@ -9,7 +9,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 dpkg -s libgmock-dev >/dev/null 2>&1 || need+=(libgmock-dev)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
-if [ "${KELTRANO_GUI:-OFF}" = ON ]; then
+if [ "${KELTRANO_GUI:-ON}" = ON ]; then
   dpkg -s qt6-base-dev >/dev/null 2>&1 || need+=(qt6-base-dev)
 fi
 if [ ${#need[@]} -gt 0 ]; then
@@ -19,5 +19,5 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 build=${KELTRANO_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKELTRANO_GUI="${KELTRANO_GUI:-OFF}" -DKELTRANO_BENCH=ON >/dev/null
+      -DKELTRANO_GUI="${KELTRANO_GUI:-ON}" -DKELTRANO_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"

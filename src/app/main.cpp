@@ -3,6 +3,9 @@
 #include "job/program.hpp"
 #include "platform/headless_ui.hpp"
 #include "platform/shared_words.hpp"
+#ifdef KELTRANO_GUI
+#include "app/qt/window_program.hpp"
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +18,14 @@ int main(int argc, char** argv) {
     environment.current_folder = std::filesystem::current_path(ec);
     if (const char* home = std::getenv("HOME")) environment.home = home;
 
+    const klt::ModuleTable modules = klt::shipped_modules();
+#ifdef KELTRANO_GUI
+    if (klt::window_wanted(environment.arguments) && klt::display_available())
+        return klt::run_window_program(argc, argv, environment, modules);
+#endif
+
     klt::SharedWords words;
     klt::HeadlessUi ui = klt::HeadlessUi::standard();
-    const klt::ModuleTable modules = klt::shipped_modules();
     int status = 0;
     std::thread program([&] { status = klt::main_program(environment, ui, words, modules); });
     program.join();

@@ -1,6 +1,7 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/line/beam_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
@@ -18,6 +19,7 @@ ModuleTable shipped_modules() {
     modules.add(input_command, run_input_module);
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
+    modules.add(beam_command, run_beam_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
     modules.add(stres_command, run_stres_module);

@@ -83,6 +83,17 @@ private:
     std::size_t at_ = 0;
 };
 
+// Writes NV, NW, NNZ, bitmap, location (ND) and the packed values.
+void write_packed(ByteWriter& out, std::span<const double> values, std::span<const std::int32_t> location) {
+    const auto p = pack(values);
+    out.i32(static_cast<std::int32_t>(values.size()));
+    out.i32(static_cast<std::int32_t>(p.bits.size()));
+    out.i32(static_cast<std::int32_t>(p.kept.size()));
+    out.i32s(p.bits);
+    out.i32s(location);
+    out.f64s(p.kept);
+}
+
 // Reads NV, NW, NNZ, bitmap, location (ND) and values; returns the unpacked vector.
 std::vector<double> read_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
                                 std::vector<std::int32_t>& location) {
@@ -111,15 +122,9 @@ int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limi
 }  // namespace
 
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
-    const auto p = pack(record.values);
     ByteWriter out;
     out.i32(record.nd());
-    out.i32(static_cast<std::int32_t>(record.values.size()));
-    out.i32(static_cast<std::int32_t>(p.bits.size()));
-    out.i32(static_cast<std::int32_t>(p.kept.size()));
-    out.i32s(p.bits);
-    out.i32s(record.location);
-    out.f64s(p.kept);
+    write_packed(out, record.values, record.location);
     out.i32(record.reaction_flag);
     out.i32s(record.dof_codes);
     file.write_bytes(out.bytes());
@@ -145,17 +150,11 @@ ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimit
 }
 
 void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
-    const auto p = pack(record.values);
     ByteWriter out;
     out.i32(record.nd());
     out.i32(record.stress_rows);
     out.i32(record.material);
-    out.i32(static_cast<std::int32_t>(record.values.size()));
-    out.i32(static_cast<std::int32_t>(p.bits.size()));
-    out.i32(static_cast<std::int32_t>(p.kept.size()));
-    out.i32s(p.bits);
-    out.i32s(record.location);
-    out.f64s(p.kept);
+    write_packed(out, record.values, record.location);
     file.write_bytes(out.bytes());
 }
 

@@ -81,6 +81,7 @@ int main_program(const ProgramEnvironment& environment, Ui& ui, SharedWords& wor
     try {
         ui.subclass_windows(words);
         start_up(environment, job);
+        ui.set_base_folder(job.settings.base_folder);
         listing.attach_screen(ui.set_up_window(words));
         const int status_code = serve(job, modules, dialogs);
         close_everything(job);

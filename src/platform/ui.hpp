@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/shared_words.hpp"
 
+#include <filesystem>
 #include <string_view>
 
 namespace klt {
@@ -39,6 +40,8 @@ public:
     virtual bool interactive() const = 0;
     // Replaces the window procedures so that the frame ignores commands until set-up is done.
     virtual void subclass_windows(SharedWords& words) = 0;
+    // The base folder found by start-up, which holds the logo; told before the window set-up.
+    virtual void set_base_folder(const std::filesystem::path&) {}
     // Configures the window from run options 6 and 7 and opens the window command gates.
     virtual ScreenSize set_up_window(SharedWords& words) = 0;
 

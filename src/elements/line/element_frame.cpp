@@ -239,8 +239,9 @@ void generate_line_elements(int element_count, int node_count, int card_error, c
                             const ActiveElement& active, const InactiveElement& inactive) {
     int next = 1;
     bool have_previous = false;
-    std::int64_t previous_i = 0;
+    std::int64_t previous_i = 0;  // nodes and increment of the last active element
     std::int64_t previous_j = 0;
+    std::int64_t previous_increment = 1;
     const auto check_node = [&](std::int64_t node) {
         if (node < 1 || node > node_count) report_solver_error(card_error);
     };
@@ -253,17 +254,19 @@ void generate_line_elements(int element_count, int node_count, int card_error, c
         }
         if (card.number < next) report_solver_error(card_error);
         if (card.number > next && !have_previous) report_solver_error(card_error);
+        // Elements between two cards repeat the previous active card, nodes advanced by its increment.
         for (; next < card.number; ++next) {
-            previous_i += card.increment;
-            previous_j += card.increment;
+            previous_i += previous_increment;
+            previous_j += previous_increment;
             check_node(previous_i);
             check_node(previous_j);
-            active(next, static_cast<int>(previous_i), static_cast<int>(previous_j));
+            active(next, static_cast<int>(previous_i), static_cast<int>(previous_j), false);
         }
         previous_i = card.node_i;
         previous_j = card.node_j;
+        previous_increment = card.increment;
         have_previous = true;
-        active(next++, card.node_i, card.node_j);
+        active(next++, card.node_i, card.node_j, true);
     }
 }
 

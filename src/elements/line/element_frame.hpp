@@ -139,14 +139,16 @@ struct LineCard {
     int increment = 1;  // KG, already 1 where the card gave 0
 };
 
-// Reads one card and checks its own values (the module's element-card error); the module keeps
-// the card's other values as those of the last active card.
+// Reads one card and checks its own values (the module's element-card error); the module holds
+// the card's other values until the frame takes the card (from_card true below).
 using LineCardReader = std::function<LineCard()>;
-using ActiveElement = std::function<void(int number, int node_i, int node_j)>;
+// from_card: the element of the card just read, whose values become those of the last active card;
+// otherwise an element generated from the last active card before it.
+using ActiveElement = std::function<void(int number, int node_i, int node_j, bool from_card)>;
 using InactiveElement = std::function<void(int number)>;
 
 // Cards name the last element they cover; elements skipped by an active card are generated
-// from the previous active element, nodes advanced by the card's increment. Ends once element
+// from the previous active card, nodes advanced by that card's increment. Ends once element
 // element_count is handled. Raises card_error for numbers outside 1..element_count or behind the
 // next element, for generation without a previous active element and for generated nodes
 // outside 1..node_count.

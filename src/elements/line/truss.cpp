@@ -171,7 +171,8 @@ void truss_group(ElementGroup& group) {
 
     ElementWorkArea work(truss_freedoms, truss_capacity, 1, truss_tail_values);
     GroupTotals totals;
-    ElementCard last;  // the last active card: property and temperature of generated elements
+    ElementCard last;  // the last active card taken: property and temperature of generated elements
+    ElementCard read;  // the card just read, taken when the frame reaches its own element
 
     const auto read_card = [&] {
         ElementCard c;
@@ -183,12 +184,13 @@ void truss_group(ElementGroup& group) {
                 report_solver_error(truss_element_card);
             if (c.property == 0) c.property = 1;
             if (c.increment == 0) c.increment = 1;
-            last = c;
+            read = c;
         }
         return LineCard{c.number, c.node_i, c.node_j, c.increment};
     };
 
-    const auto active = [&](int number, int node_i, int node_j) {
+    const auto active = [&](int number, int node_i, int node_j, bool from_card) {
+        if (from_card) last = read;
         const TrussProperty& p = properties[last.property - 1];
         const Vec3 pi = group.nodes.position(node_i);
         const Vec3 pj = group.nodes.position(node_j);

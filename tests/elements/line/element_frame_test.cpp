@@ -30,7 +30,7 @@ Outcome generate(int element_count, int node_count, const std::vector<LineCard>&
                 if (out.cards_read == cards.size()) throw SolverError(6);
                 return cards[out.cards_read++];
             },
-            [&](int n, int i, int j) {
+            [&](int n, int i, int j, bool) {
                 out.elements.push_back(std::to_string(n) + ":" + std::to_string(i) + "-" + std::to_string(j));
             },
             [&](int n) { out.elements.push_back(std::to_string(n) + ":-"); });
@@ -46,9 +46,11 @@ TEST(LineElementGeneration, ContinuesFromTheLastActiveElement) {
     EXPECT_EQ(out.elements, (std::vector<std::string>{"1:1-2", "2:-", "3:-", "4:2-3", "5:3-4", "6:10-11"}));
 }
 
-TEST(LineElementGeneration, GeneratedNodesAdvanceByTheCardIncrement) {
-    const auto out = generate(3, 20, {{1, 1, 2, 1}, {3, 9, 12, 4}});
-    EXPECT_EQ(out.elements, (std::vector<std::string>{"1:1-2", "2:5-6", "3:9-12"}));
+TEST(LineElementGeneration, GeneratedNodesAdvanceByThePreviousCardIncrement) {
+    const auto out = generate(4, 20, {{1, 1, 2, 4}, {3, 9, 12, 1}, {4, 13, 14, 1}});
+    EXPECT_EQ(out.elements, (std::vector<std::string>{"1:1-2", "2:5-6", "3:9-12", "4:13-14"}));
+    const auto unit = generate(3, 20, {{1, 1, 2, 1}, {3, 9, 12, 4}});
+    EXPECT_EQ(unit.elements, (std::vector<std::string>{"1:1-2", "2:2-3", "3:9-12"}));
 }
 
 TEST(LineElementGeneration, InactiveLastCardEndsTheGroup) {
@@ -71,7 +73,7 @@ TEST(LineElementGeneration, CardErrors) {
         {"inactive above NE", {{5, 0, 0, 1}}},
         {"behind the next element", {{1, 1, 2, 1}, {3, 1, 2, 1}, {2, 1, 2, 1}}},
         {"generation before any active card", {{1, 0, 0, 1}, {3, 1, 2, 1}}},
-        {"generated node beyond", {{1, 1, 2, 1}, {3, 1, 2, 9}}},
+        {"generated node beyond", {{1, 1, 2, 9}, {3, 1, 2, 1}}},
     };
     for (const Case& c : cases) EXPECT_EQ(generate(4, 10, c.cards).error, card_error) << c.what;
 }

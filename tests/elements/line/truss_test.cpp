@@ -206,6 +206,22 @@ TEST(TrussGroup, AppendsAfterRecordsOfEarlierModules) {
     EXPECT_EQ(job.stress_file().headers.size(), 2u);
 }
 
+TEST(TrussGroup, GeneratedMembersTakeThePreviousCardsValues) {
+    // Member 2 lies between the cards of members 1 and 3: property 1, dT 5 and step 2 of card 1.
+    const std::string deck = "1 3 2\n1 200 1e-5 1 0 0 0\n2 300 1e-5 2 0 0 0\n0\n0\n0\n0\n"
+                             "1 1 2 1 5 2\n"
+                             "3 5 6 2 7 1\n";
+    LineJob job(test::line_of_nodes(6));
+    ASSERT_EQ(job.run(run_truss_module, deck), std::nullopt);
+    const auto s = job.stress_file();
+    ASSERT_EQ(s.records.size(), 3u);
+    EXPECT_EQ(s.records[1].material, 1);
+    EXPECT_DOUBLE_EQ(s.records[1].values[14], 200);
+    EXPECT_EQ(s.records[2].material, 2);
+    EXPECT_NE(job.report().find("     2         3         4         1        5.0000"), std::string::npos);
+    EXPECT_NE(job.report().find("     3         5         6         2        7.0000"), std::string::npos);
+}
+
 TEST(TrussGroup, InactiveTailEndsTheGroupWithPlaceholders) {
     // Five members: 1 and 3 from cards, 2 generated between them, 4 and 5 inactive by the last card.
     const std::string deck = "1 5 0\n1 200 0 1 0 0 0\n0\n0\n0\n0\n"
@@ -278,7 +294,7 @@ TEST(TrussGroup, ErrorsInProcess) {
         {"generation first", "1 2 1\n1 200 0 1 0 0 0\n" + mult + "2 1 2 0 0 0\n", truss_element_card},
         {"behind next", "1 4 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n3 1 2 0 0 0\n2 1 2 0 0 0\n",
          truss_element_card},
-        {"generated beyond", "1 3 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n3 1 2 0 0 5\n", truss_element_card},
+        {"generated beyond", "1 3 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 5\n3 1 2 0 0 0\n", truss_element_card},
         {"end of input", "1 2 1\n1 200 0 1 0 0 0\n" + mult + "1 1 2 0 0 0\n", 6},
     };
     for (const Case& c : cases) {

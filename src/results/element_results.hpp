@@ -1,0 +1,51 @@
+// Element results of a load case, a mode or the modal combination: every element's stress rows
+// turned into its type's values, printed by group with the stress summary, or handed to the
+// results file.
+#pragma once
+#include "common/element_records.hpp"
+#include "results/stress_recovery.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace klt {
+
+struct StresRun;
+
+// One element's values as the results file takes them: its value blocks back to back, in report
+// order (beam: end I, the stations, end J).
+struct ElementResultBlock {
+    int element_type = 0;
+    bool active = false;
+    int block_size = 0;                   // values per block: truss 5, boundary 2, plane 9, solid 9,
+                                          // shell and beam 18
+    std::vector<double> values;
+    std::vector<double> station_positions;  // beam: x_1..x_M, then the flexible length
+    int corner_count = 0;                   // shell
+};
+
+// Truss: strain, stress, force, PE/P, Lambda from the strain and the tail (E, A, r/L). The
+// buckling check (count 5) applies to a negative tested strain with r/L > 0; a spectrum job tests
+// the strain's absolute value, so it never shows the check.
+struct TrussValues {
+    std::array<double, 5> values{};
+    int count = 3;
+};
+TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool spectrum);
+
+// Reads the next element's stress record (and a beam's station record). A beam record holds
+// 12 ND + 96 values (no tail) or 401 more; any other count is a damaged file (IoError).
+ElementStressData read_element_stress(RecordFile& file, int element_type);
+
+// The case heading of the current pass: static load case, mode, or combination.
+std::string element_case_heading(const StresRun& run);
+
+// The heading of group `group` from its header record.
+std::string element_group_heading(const GroupHeader& header, int group);
+
+// The column heading lines of an element type.
+std::vector<std::string> element_column_headings(int element_type);
+
+}  // namespace klt

@@ -1,0 +1,201 @@
+// Whole BEAM jobs (INPUT, BEAM, SOLVE, STRES) checked against closed forms, read from the report.
+#include "common/element_records.hpp"
+#include "platform/record_file.hpp"
+#include "support/run_keltrano.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace klt {
+namespace {
+
+using test::read_file_text;
+using test::run_keltrano;
+using test::TempDir;
+using test::write_file_text;
+
+using NodeValues = std::map<int, std::array<double, 6>>;  // node: X, Y, Z, XX, YY, ZZ
+
+// A "1.2345D+02" field; a blank field is 0.
+double report_number(std::string text) {
+    for (char& c : text)
+        if (c == 'D') c = 'E';
+    return text.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(text);
+}
+
+bool is_node_row(const std::string& line) {
+    const std::string number = line.substr(0, 5);
+    return line.size() > 5 && number.find_first_not_of(' ') != std::string::npos &&
+           number.find_first_not_of(" 0123456789") == std::string::npos;
+}
+
+// The rows of the node table under `title`: node number in 5 columns, six values of 12.
+NodeValues node_table(const std::string& report, const std::string& title) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line) && line != title) {}
+    NodeValues table;
+    while (std::getline(in, line) && line.rfind(" Nodo", 0) != 0) {}
+    std::getline(in, line);  // blank
+    // Rows end at a blank line, a form feed or the totals line.
+    while (std::getline(in, line) && is_node_row(line)) {
+        line.resize(77, ' ');
+        std::array<double, 6> values{};
+        for (int k = 0; k < 6; ++k) values[k] = report_number(line.substr(5 + 12 * k, 12));
+        table[std::stoi(line.substr(0, 5))] = values;
+    }
+    return table;
+}
+
+struct BeamJob {
+    TempDir dir;
+    test::RunResult run;
+    std::string report;
+
+    explicit BeamJob(const std::string& example) {
+        write_file_text(dir / "T.DAT", read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / example));
+        run = run_keltrano({",T.DAT,T.OUT"}, dir.path());
+        report = run.report("T.OUT").value_or("");
+    }
+    NodeValues displacements(int load_case) const {
+        return node_table(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + field(load_case));
+    }
+    NodeValues reactions(int load_case) const {
+        return node_table(report, "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." + field(load_case));
+    }
+    std::vector<ElementStressRecord> stress_records() const {
+        auto file = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
+        std::vector<ElementStressRecord> records;
+        while (file.next_record_length() >= 0) {
+            if (file.next_record_length() == 14 * 4) file.skip_record();  // group header
+            else records.push_back(read_stress_record(file, {}));
+        }
+        return records;
+    }
+
+private:
+    static std::string field(int n) {
+        std::string s = std::to_string(n);
+        return std::string(4 - s.size(), ' ') + s;
+    }
+};
+
+// Within the printed digits: four after the point in the displacement table, four significant
+// ones in the reaction table.
+void expect_printed(double got, double want, double relative, const std::string& what) {
+    EXPECT_NEAR(got, want, relative * std::abs(want) + 1e-12) << what;
+}
+
+TEST(BeamJob, ShearFlexibleCantileverUnderTipAndUniformLoads) {
+    const BeamJob job("beam_cantilever.dat");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    constexpr double e = 200000, g = e / (2 * 1.25), i3 = 2e-5, a2 = 0.008, l = 2, p = 10, w = 4;
+    constexpr double ei = e * i3, gas = g * a2;
+    struct Case {
+        double deflection, rotation, shear_i, moment_i, shear_j;  // moments about local 3 = Z
+    };
+    const Case cases[] = {
+        {p * l * l * l / (3 * ei) + p * l / gas, p * l * l / (2 * ei), -p, -p * l, p},
+        {w * l * l * l * l / (8 * ei) + w * l * l / (2 * gas), w * l * l * l / (6 * ei), -w * l, -w * l * l / 2, 0},
+    };
+    const auto stress = job.stress_records();
+    ASSERT_EQ(stress.size(), 1u);
+    const std::vector<double>& s = stress[0].values;  // 12 x 12 recovery, then sets A to H
+
+    for (int c = 0; c < 2; ++c) {
+        const Case& want = cases[c];
+        const std::string name = "case " + std::to_string(c + 1);
+        const auto u = job.displacements(c + 1);
+        ASSERT_EQ(u.size(), 2u) << name;
+        expect_printed(u.at(2)[1], want.deflection, 1e-4, name + " tip deflection");
+        expect_printed(u.at(2)[5], want.rotation, 1e-4, name + " tip rotation");
+        for (int k : {0, 2, 3, 4}) EXPECT_EQ(u.at(2)[k], 0.0) << name;
+
+        const auto r = job.reactions(c + 1);
+        ASSERT_EQ(r.count(1), 1u) << name;
+        expect_printed(r.at(1)[1], want.shear_i, 1e-3, name + " reaction FY");
+        expect_printed(r.at(1)[5], want.moment_i, 1e-3, name + " reaction MZ");
+
+        // End forces on the member: recovery times the element's displacements (node 1 fixed)
+        // plus the load-set terms; case 2 takes set A with factor 1.
+        std::array<double, 12> end{};
+        for (int row = 0; row < 12; ++row) {
+            for (int f = 0; f < 6; ++f) end[row] += s[row + 12 * (6 + f)] * u.at(2)[f];
+            if (c == 1) end[row] += s[144 + row];
+        }
+        const double tolerance = 2e-3 * p;  // the displacements carry five digits
+        EXPECT_NEAR(end[1], want.shear_i, tolerance) << name;
+        EXPECT_NEAR(end[5], want.moment_i, tolerance) << name;
+        EXPECT_NEAR(end[7], want.shear_j, tolerance) << name;
+        EXPECT_NEAR(end[11], 0.0, tolerance) << name;
+        for (int row : {0, 2, 3, 4, 6, 8, 9, 10}) EXPECT_NEAR(end[row], 0.0, tolerance) << name << " row " << row;
+    }
+}
+
+TEST(BeamJob, PortalFrameSwayAndReactions) {
+    const BeamJob job("beam_portal.dat");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    // Fixed-base portal, columns h, beam b, sway under H by virtual work (slope-deflection):
+    // kc = EIc/h, kb = EIb/b, sway = H h^2 (2 kc + 3 kb) / (12 kc (kc + 6 kb)),
+    // joint rotation = 3 kc sway / (h (2 kc + 3 kb)); beam shear V = 12 kb rotation / b.
+    constexpr double h = 4, b = 6, ei = 2e8 * 1e-4, force = 10;
+    constexpr double kc = ei / h, kb = ei / b;
+    constexpr double sway = force * h * h * (2 * kc + 3 * kb) / (12 * kc * (kc + 6 * kb));
+    constexpr double rotation = 3 * kc * sway / (h * (2 * kc + 3 * kb));
+    constexpr double v = 12 * kb * rotation / b;
+
+    const auto u = job.displacements(1);
+    ASSERT_EQ(u.size(), 4u);
+    for (int node : {2, 3}) {
+        expect_printed(u.at(node)[0], sway, 1e-4, "sway at node " + std::to_string(node));
+        expect_printed(u.at(node)[4], rotation, 1e-4, "rotation at node " + std::to_string(node));
+    }
+    // Statics: the bases share the horizontal load (antisymmetry), the vertical pair and the two
+    // base moments balance its overturning moment H h.
+    const auto r = job.reactions(1);
+    ASSERT_EQ(r.size(), 2u);
+    const double base_moment = -(force * h - v * b) / 2;
+    for (int node : {1, 4}) {
+        const std::string name = "base " + std::to_string(node);
+        expect_printed(r.at(node)[0], -force / 2, 1e-3, name + " FX");
+        expect_printed(r.at(node)[2], node == 1 ? -v : v, 1e-3, name + " FZ");
+        expect_printed(r.at(node)[4], base_moment, 1e-3, name + " MY");
+    }
+    EXPECT_NEAR(force * h + r.at(1)[4] + r.at(4)[4] - b * r.at(4)[2], 0.0, 1e-2);
+}
+
+TEST(BeamJob, MirroredColumnsGetTheirOwnStiffness) {
+    // Columns of equal length from their fixed ends, one up and one down, with the same load P
+    // along X at the free end: the same deflection, rotations and base moments of opposite sign.
+    const BeamJob job("beam_mirrored_columns.dat");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    constexpr double e = 30000, g = e / 2.4, i3 = 0.0009, a2 = 0.1, l = 3, p = 10;
+    constexpr double deflection = p * l * l * l / (3 * e * i3) + p * l / (g * a2);
+    constexpr double rotation = p * l * l / (2 * e * i3);
+
+    const auto u = job.displacements(1);
+    const auto r = job.reactions(1);
+    const struct {
+        int tip, base;
+        double sign;  // +1 standing, -1 hanging
+    } columns[] = {{2, 1, 1}, {4, 3, -1}};
+    for (const auto& c : columns) {
+        const std::string name = "column on node " + std::to_string(c.base);
+        ASSERT_EQ(u.count(c.tip), 1u) << name;
+        ASSERT_EQ(r.count(c.base), 1u) << name;
+        expect_printed(u.at(c.tip)[0], deflection, 1e-4, name + " deflection");
+        expect_printed(u.at(c.tip)[4], c.sign * rotation, 1e-4, name + " rotation");
+        expect_printed(r.at(c.base)[0], -p, 1e-3, name + " FX");
+        expect_printed(r.at(c.base)[4], -c.sign * p * l, 1e-3, name + " MY");
+    }
+}
+
+}  // namespace
+}  // namespace klt
