@@ -1,5 +1,5 @@
-// Stages of the results module that come with the element results, the modal combination and the
-// results file. Until those are built they leave the report and the results file untouched.
+// Stages of the results module that come with the modal combination and the results file: the
+// equivalent nodal forces, combined displacements and reactions, and the results-file sections.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -24,7 +24,11 @@ void combine_modal_reactions(StresRun& run, std::span<std::int32_t> marks);
 // Results file (results form 0 or 1).
 void write_results_header(StresRun& run);
 void rewrite_results_header(StresRun& run);
+// Six values of every node for one case of a node result file, times factor; then a flush.
 void put_node_values(StresRun& run, RecordFile& file, std::int64_t record_case, double factor);
+// The combined spectrum displacements; the element pass appends them after the last mode's
+// element results when option 4 is on and a results file is wanted.
+void put_combined_displacements(StresRun& run);
 void put_eigenvalues(StresRun& run);
 void put_result_reactions(StresRun& run, std::span<std::int32_t> marks);
 void put_spectrum_data(StresRun& run);

@@ -25,9 +25,6 @@ constexpr int results_file_unit = 4;
 constexpr int eigen_results_unit = 9;
 constexpr int element_stiffness_unit = 10;
 
-// Record length of the results file by results form: binary, text, or beam end forces only.
-std::int64_t results_record_length(int form) { return form == 1 ? 72 : form == 0 ? 254 : 48; }
-
 // Column `column` (1-based) of `count` block records of block_size x columns values into `out`,
 // each value times `factor`; the last block gives only the equations that remain.
 void read_solution_column(RecordFile& file, StresRun& run, int columns, int column, double factor,
@@ -83,7 +80,9 @@ void run_stres_module(Job& job) {
     run.options = options;
     run.results_wanted = form == 0 || form == 1;
     if (run.results_wanted) force_results_file_options(run.options);
-    units.open_direct(results_file_unit, job.results_file(), results_record_length(form), FileStatus::unknown);
+    run.results_file.emplace(
+        units.open_direct(results_file_unit, job.results_file(), results_record_length(form), FileStatus::unknown),
+        form);
 
     run.node_count = s.node_count;
     run.analysis_code = s.analysis_code;
@@ -134,6 +133,7 @@ void run_stres_module(Job& job) {
     }
     if (!run.results_wanted) job.listing.page_check(0);
 
+    run.results_file->close(units);
     for (int unit : {element_stress_unit, results_file_unit, job_control_unit, static_results_unit,
                      modal_results_unit, element_stiffness_unit, shape_file_unit, eigen_results_unit})
         if (units.is_open(unit)) units.close(unit);
@@ -147,7 +147,13 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
     UnitTable& units = run.job.units;
     const StresOptions& options = run.options;
 
-    if (nlc > 0) {  // static pass, with static headings
+    // A spectrum restart of a job that stored no element stress records has nothing to recover.
+    const bool element_passes = units[element_stress_unit].size() > 0 || run.element_count == 0;
+    if (!element_passes)
+        run.job.listing.list_line("ATTENZIONE! Nessun Record di Sforzo degli Elementi - Risultati Elementi Omessi", 0,
+                                  style_red);
+
+    if (nlc > 0 && element_passes) {  // static pass, with static headings
         run.analysis_code = 0;
         run.pass.start();
         RecordFile& control = units[job_control_unit];
@@ -168,7 +174,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
         }
     }
 
-    if (modal_pass_runs(run, code)) {
+    if (modal_pass_runs(run, code) && element_passes) {
         run.analysis_code = code;
         run.pass.start();
         RecordFile& shapes = units[shape_file_unit];

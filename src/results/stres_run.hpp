@@ -3,9 +3,11 @@
 #include "results/element_modes.hpp"
 #include "results/modal_values.hpp"
 #include "results/node_records.hpp"
+#include "results/results_file.hpp"
 #include "results/stres_options.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,6 +71,8 @@ struct StresRun {
     int significant_modes = 0;              // U
     PassState pass;
     int restrained_node_count = 0;
+    std::optional<ResultsFile> results_file;  // unit 4, in every results form
+    ResultsHeader results_header{};           // header values as first written
     ElementPassState element_pass;
 
     std::span<const double> case_factors(int load_case) const {

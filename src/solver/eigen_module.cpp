@@ -16,6 +16,7 @@
 #include "solver/eigen_start.hpp"
 #include "solver/factored_stiffness.hpp"
 #include "solver/paged_block_store.hpp"
+#include "solver/spectrum_step.hpp"
 
 namespace klt {
 
@@ -296,9 +297,7 @@ void run_eigen_module(Job& job)
         report_solver_error(card.frequencies < 0 ? eigen_restart_allocation : eigen_allocation);
     }
 
-    // The response spectrum analysis (analysis_code 3) reads its card and appends the modal
-    // data block here, from `modes` and the mode shape file on unit 3.
-    (void)modes;
+    if (job.status.analysis_code == 3) run_spectrum_step(job, modes);
 
     job.listing.page_check(0);
     job.status.eigen_page_number = job.listing.page_number();

@@ -89,7 +89,16 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
         RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::replace);
         write_work_file_header(control, JobControlRecord{"INPUT", "job.DAT", "job.OUT", {}}, status);
         const std::int32_t model_word = 0;
-        for (int record = 4; record <= 10; ++record) control.write(std::span(&model_word, 1));
+        for (int record = 4; record <= 10; ++record) {
+            if (record != 5) {
+                control.write(std::span(&model_word, 1));
+                continue;
+            }
+            // Freedoms 1-3 of the node equation table: node n moves along X as equation n.
+            std::vector<std::int32_t> equations(std::size_t(3 * neq), 0);
+            for (int n = 0; n < neq; ++n) equations[std::size_t(n)] = n + 1;
+            control.write(std::span<const std::int32_t>(equations));
+        }
         if (model.load_cases > 0) control.write_repeated(0.0, std::size_t(11 * model.load_cases));
         if (model.analysis_code != 0)
             for (int b = 0; b < model.blocks(); ++b)
@@ -133,6 +142,10 @@ EigenFiles read_eigen_files(const TempDir& dir, const SolvedModel& model, int fr
     RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
     results.skip_records(model.blocks());
     files.modes = read_stored_modes(results, frequencies);
+    if (files.status.analysis_code == 3) {  // the modal data block of the spectrum step ends the file
+        EXPECT_EQ(results.next_record_length(), 14656);
+        results.skip_record();
+    }
     EXPECT_TRUE(results.at_end());
     RecordFile shapes = RecordFile::open_sequential(dir / "job.003", 3, FileStatus::old_file);
     for (int b = 0; b < model.blocks(); ++b) {
@@ -289,7 +302,7 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     TempDir dir;
     const SolvedModel model = chain(2, 100.0, 1.0, 1, 2);
     write_solved_model(dir, model);
-    const auto run = run_eigen(dir, " 2 2 0 0 0 0\nEIGEN\n -1 0 0 20\n 1 2\n");
+    const auto run = run_eigen(dir, " 2 2 0 0 0 0\nEIGEN\n -1 0 0 20\n 1 2\n 3 4\n 2 -1 1 0 0 1 0 0 0 0 0 0\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     // Print code 2 shows the projected matrices of every Jacobi sweep.
     EXPECT_THAT(run.out, HasSubstr("ITERAZIONE DI JACOBI N.  1"));

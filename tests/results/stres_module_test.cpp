@@ -149,7 +149,7 @@ TEST(StresModule, OptionListsPickCasesAndReactionTablesNeedANonzeroRow) {
     EXPECT_TRUE(has_line(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   2"));
 }
 
-TEST(StresModule, ResultsFileFormWritesNoTablesYet) {
+TEST(StresModule, ResultsFileFormWritesNoTables) {
     TrussJob t("0\n");
     t.write();
     t.job.words().set_run_option(3, 1);
@@ -158,7 +158,7 @@ TEST(StresModule, ResultsFileFormWritesNoTablesYet) {
     EXPECT_EQ(report.find("SPOSTAMENTI"), std::string::npos);
     EXPECT_EQ(report.find("REAZIONI"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(t.job.file(".RST")));
-    EXPECT_EQ(std::filesystem::file_size(t.job.file(".RST")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(t.job.file(".RST")) % 72, 0u);  // binary records only
 }
 
 TEST(StresModule, MissingOrShortWorkFilesAreFatalAndNeverCreated) {

@@ -1,0 +1,218 @@
+// The results file for other programs: fixed-size records of 18 values, as text or binary, and
+// the 48-byte beam end-force records of a run without a results file.
+#include "results/results_file.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace klt {
+
+namespace {
+
+constexpr std::byte header_mark{0x1A};
+constexpr int header_text_value = 6682;  // the two 0x1A bytes read as one 16-bit integer
+constexpr int leading_records = 2;
+constexpr int full_block_records = 13;
+constexpr int short_block_records = 10;  // interface modes 1 and 3, without the leading records
+
+std::int16_t low_16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+
+std::string right_aligned(std::string text, std::size_t width) {
+    if (text.size() >= width) return text.size() == width ? text : std::string(width, '*');
+    return std::string(width - text.size(), ' ') + text;
+}
+
+std::vector<std::byte> as_bytes(std::string_view text) {
+    std::vector<std::byte> bytes(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<std::byte>(text[i]);
+    return bytes;
+}
+
+void put_i16(std::byte* at, std::int16_t v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    at[0] = static_cast<std::byte>(u & 0xFF);
+    at[1] = static_cast<std::byte>(u >> 8);
+}
+
+}  // namespace
+
+std::int64_t results_record_length(int form) {
+    return form == results_form_binary ? binary_record_length
+           : form == results_form_text ? text_record_length
+                                       : end_force_record_length;
+}
+
+float result_real(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+    if (std::abs(value) > largest) return std::copysign(std::numeric_limits<float>::infinity(), value);
+    return static_cast<float>(value);
+}
+
+std::string result_real_field(float value) {
+    if (std::isnan(value)) return right_aligned("NaN", 13);
+    if (std::isinf(value)) return right_aligned(value > 0 ? "Infinity" : "-Infinity", 13);
+    if (value == 0) return "0.0000000E+00";
+    // Seven significant digits as d.dddddde+x, then moved to 0.ddddddd with the exponent + 1.
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6E", static_cast<double>(std::abs(value)));
+    const std::string s(buffer);
+    const std::size_t e = s.find('E');
+    const int exponent = std::stoi(s.substr(e + 1)) + 1;
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return (value < 0 ? "-." : "0.") + digits + exp;
+}
+
+std::string result_int_field(std::int32_t value) { return right_aligned(std::to_string(value), 13); }
+
+ResultsFile::ResultsFile(RecordFile& file, int form) : file_(file), form_(form) {}
+
+void ResultsFile::write_record(std::int64_t record, std::span<const std::byte> bytes) {
+    file_.write_direct(record, bytes);
+    last_record_ = std::max(last_record_, record);
+}
+
+std::string ResultsFile::text_record(std::span<const std::string> fields) const {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
+    text.resize(text_record_length - 2, ' ');
+    return text + "\r\n";
+}
+
+void ResultsFile::write_header(std::string_view title, const ResultsHeader& values) {
+    std::string t(title.substr(0, std::min<std::size_t>(title.size(), 72)));
+    t.resize(72, ' ');
+    if (form_ == results_form_text) {
+        t.resize(text_record_length - 2, ' ');
+        write_record(1, as_bytes(t + "\r\n"));
+        std::string fields = right_aligned(std::to_string(header_text_value), 6);
+        for (std::int32_t v : values) fields += "," + right_aligned(std::to_string(low_16(v)), 6);
+        fields.resize(text_record_length - 2, ' ');
+        write_record(2, as_bytes(fields + "\r\n"));
+        return;
+    }
+    write_record(1, as_bytes(t));
+    std::array<std::byte, 58> bytes{};
+    bytes[0] = bytes[1] = header_mark;
+    for (std::size_t i = 0; i < values.size(); ++i) put_i16(bytes.data() + 2 + 2 * i, low_16(values[i]));
+    write_record(2, bytes);
+}
+
+void ResultsFile::rewrite_header(const ResultsHeader& values, std::int32_t node_count, std::int32_t restrained_nodes,
+                                 std::int32_t element_count) {
+    if (form_ == results_form_text) {
+        std::string fields = right_aligned(std::to_string(header_text_value), 6);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::int32_t v = i == 10 ? node_count : i == 14 ? restrained_nodes : i == 20 ? element_count
+                                                                                                : low_16(values[i]);
+            fields += "," + right_aligned(std::to_string(v), 6);
+        }
+        fields.resize(text_record_length - 2, ' ');
+        write_record(2, as_bytes(fields + "\r\n"));
+        return;
+    }
+    // Each full count takes the places of two 16-bit values: 11-12, 15-16 and 21-22.
+    std::array<std::byte, 58> bytes{};
+    bytes[0] = bytes[1] = header_mark;
+    for (std::size_t i = 0; i < values.size(); ++i) put_i16(bytes.data() + 2 + 2 * i, low_16(values[i]));
+    put_i32(bytes.data() + 2 + 2 * 10, node_count);
+    put_i32(bytes.data() + 2 + 2 * 14, restrained_nodes);
+    put_i32(bytes.data() + 2 + 2 * 20, element_count);
+    write_record(2, bytes);
+}
+
+void ResultsFile::put_reals(std::span<const double> values) {
+    for (double v : values) {
+        reals_[static_cast<std::size_t>(real_count_++)] = v;
+        if (real_count_ == values_per_result_record) flush_reals();
+    }
+}
+
+void ResultsFile::put_ints(std::span<const std::int32_t> values) {
+    for (std::int32_t v : values) {
+        ints_[static_cast<std::size_t>(int_count_++)] = v;
+        if (int_count_ == values_per_result_record) flush_ints();
+    }
+}
+
+void ResultsFile::flush_reals() {
+    if (real_count_ == 0) return;
+    for (auto i = static_cast<std::size_t>(real_count_); i < reals_.size(); ++i) reals_[i] = 0;
+    real_count_ = 0;
+    if (form_ == results_form_text) {
+        std::array<std::string, values_per_result_record> fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = result_real_field(result_real(reals_[i]));
+        append(as_bytes(text_record(fields)));
+        return;
+    }
+    std::array<std::byte, binary_record_length> bytes{};
+    for (std::size_t i = 0; i < reals_.size(); ++i) put_f32(bytes.data() + 4 * i, result_real(reals_[i]));
+    append(bytes);
+}
+
+void ResultsFile::flush_ints() {
+    if (int_count_ == 0) return;
+    for (auto i = static_cast<std::size_t>(int_count_); i < ints_.size(); ++i) ints_[i] = 0;
+    int_count_ = 0;
+    if (form_ == results_form_text) {
+        std::array<std::string, values_per_result_record> fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = result_int_field(ints_[i]);
+        append(as_bytes(text_record(fields)));
+        return;
+    }
+    std::array<std::byte, binary_record_length> bytes{};
+    for (std::size_t i = 0; i < ints_.size(); ++i) put_i32(bytes.data() + 4 * i, ints_[i]);
+    append(bytes);
+}
+
+void ResultsFile::put_blanks(int count) {
+    const std::vector<std::byte> blank =
+        form_ == results_form_text ? as_bytes(std::string(text_record_length - 2, ' ') + "\r\n")
+                                   : std::vector<std::byte>(binary_record_length);
+    for (int i = 0; i < count; ++i) append(blank);
+}
+
+void ResultsFile::put_end_forces(std::span<const double, 12> forces) {
+    std::array<std::byte, end_force_record_length> bytes{};
+    for (std::size_t i = 0; i < forces.size(); ++i) put_f32(bytes.data() + 4 * i, result_real(forces[i]));
+    append(bytes);
+}
+
+void ResultsFile::close(UnitTable& units) {
+    flush_reals();
+    flush_ints();
+    const std::filesystem::path path = file_.path();
+    const int unit = file_.unit();
+    const std::int64_t length = file_.record_length();
+    units.close(unit);
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(last_record_ * length));
+}
+
+void put_element_result_block(ResultsFile& file, int interface_mode, ResultBlockLead lead,
+                              std::span<const double> leading, std::span<const double> data) {
+    const bool short_form = interface_mode == 1 || interface_mode == 3;
+    int written = 0;
+    file.flush_reals();
+    if (!short_form) {
+        if (lead == ResultBlockLead::with_count) {
+            file.put_reals(leading);
+            file.flush_reals();
+            file.put_blanks(1);
+        } else {
+            file.put_blanks(leading_records);
+        }
+        written = leading_records;
+    }
+    file.put_reals(data);
+    file.flush_reals();
+    written += static_cast<int>((data.size() + values_per_result_record - 1) / values_per_result_record);
+    const int total = short_form ? short_block_records : full_block_records;
+    if (written < total) file.put_blanks(total - written);
+}
+
+}  // namespace klt
