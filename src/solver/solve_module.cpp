@@ -129,7 +129,7 @@ void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizin
         const std::string count = field_i(stats.zero_diagonals, 7);
         listing.list_line("", 4, 0);
         listing.list_line("ATTENZIONE! - Singolarit\xe0 Soppressa in" + count + " Equazioni", 0, style_red);
-        job.ui.message_box("ATTENZIONE!", "Singolarit\xe0 Soppressa \nin" + count + " Equazioni", BoxIcon::warning,
+        job.ui.message_box("ATTENZIONE!", "Singolarit\xe0 Soppressa \nin" + count + " Equazioni", BoxIcon::question,
                            BoxButtons::ok);
     }
 }
