@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -200,11 +201,11 @@ void RunParametersDialog::browse() {
     files->setAttribute(Qt::WA_DeleteOnClose);
     files->setOption(QFileDialog::DontUseNativeDialog);
     files->setFileMode(QFileDialog::ExistingFile);
-    const QString upper = file_name_text(extension_).toUpper();
-    const QString lower = upper.toLower();
-    files->setNameFilters({QStringLiteral("File Input Keltrano (*%1 *%2)").arg(upper, lower),
-                           QStringLiteral("File Output Keltrano (*.OUT *.out)"),
-                           QStringLiteral("File Risultati Keltrano (*.RST *.rst)"),
+    // The filters read as written; the masks match names in any case.
+    files->setFilter(files->filter() & ~QDir::CaseSensitive);
+    files->setNameFilters({QStringLiteral("File Input Keltrano (*%1)").arg(file_name_text(extension_).toUpper()),
+                           QStringLiteral("File Output Keltrano (*.OUT)"),
+                           QStringLiteral("File Risultati Keltrano (*.RST)"),
                            QStringLiteral("File Lavoro Keltrano (*.0*)"), QStringLiteral("Tutti i File (*.*)")});
     files->setWindowModality(Qt::ApplicationModal);
     connect(files, &QFileDialog::fileSelected, this, [this](const QString& name) {
