@@ -228,8 +228,8 @@ void truss_group(ElementGroup& group) {
 
     skip(listing, 2);
     ReportLine line;
-    line << "VOLUME =" << field_e(totals.volume, 12, 4, 'D', true) << field_x(5) << "PESO =" 
-         << field_e(totals.weight, 12, 4, 'D', true) << field_x(5) << "MASSA ="
+    line << "VOLUME =" << field_e(totals.volume, 12, 4, 'D', true) << field_x(8) << "PESO ="
+         << field_e(totals.weight, 12, 4, 'D', true) << field_x(8) << "MASSA ="
          << field_e(totals.mass, 12, 4, 'D', true);
     listing.list_line(line, 0, style_dark_blue);
 }
