@@ -1,6 +1,7 @@
 // The run parameters dialog: the job's folder and input file, its title and the run options.
 #include "app/qt/job_dialog.hpp"
 
+#include "app/qt/dialog_widgets.hpp"
 #include "app/qt/job_files.hpp"
 #include "app/qt/main_window.hpp"
 #include "app/qt/text.hpp"
@@ -31,18 +32,6 @@ namespace fs = std::filesystem;
 
 const QString current_folder_entry = QStringLiteral("\"Cartella Corrente\"");
 
-template <class W>
-W* numbered(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QGroupBox* group(const QString& caption, std::initializer_list<QWidget*> widgets) {
-    auto* box = new QGroupBox(caption);
-    auto* layout = new QVBoxLayout(box);
-    for (QWidget* w : widgets) layout->addWidget(w);
-    return box;
-}
 
 QLabel* path_label(int id) {
     auto* label = numbered(new QLabel, id);
