@@ -54,6 +54,8 @@ ControlCard read_control_card(CardReader& cards) {
     if (c.load_cases < 0 || c.node_count < 1 || c.analysis_code < 0 || c.analysis_code > last_analysis_code ||
         c.subspace_size < 0)
         report_solver_error(input_control_card);
+    // The group count is stored without its sign; the one value whose sign cannot be dropped is refused.
+    if (c.groups == std::numeric_limits<std::int32_t>::min()) report_solver_error(input_control_card);
     if (c.analysis_code != harmonic_analysis) c.frequency = 0;
     return c;
 }
