@@ -67,7 +67,8 @@ std::string fixed_field(std::string_view text, std::size_t width);
 // Writes the three header records from the start of the file (it then ends after byte 512).
 void write_work_file_header(RecordFile& file, const JobControlRecord& record, const ModuleStatusBlock& block);
 
-// Reads record 2 of the job control file from its start (the file is left after record 3).
+// Reads record 2 of the job control file from its start (the file is left after record 3); counts no
+// module could have stored, or a node count the node records disagree with, are an IoError.
 ModuleStatusBlock read_module_status_block(RecordFile& file);
 
 // Rewrites the module status block in place (bytes 140..395); byte counts and every later record
