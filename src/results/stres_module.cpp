@@ -9,6 +9,7 @@
 #include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
 #include "results/support_reactions.hpp"
+#include "solver/solve_sizing.hpp"
 
 #include <algorithm>
 #include <new>
@@ -74,6 +75,7 @@ void run_stres_module(Job& job) {
     RecordFile& control = units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
     job.status = read_module_status_block(control);  // leaves the file after record 3
     const ModuleStatusBlock& s = job.status;
+    check_stored_sizing(control, s);
 
     const int form = job.run_option(3);
     StresRun run(job);

@@ -17,6 +17,7 @@
 #include "solver/eigen_start.hpp"
 #include "solver/factored_stiffness.hpp"
 #include "solver/paged_block_store.hpp"
+#include "solver/solve_sizing.hpp"
 #include "solver/spectrum_step.hpp"
 
 namespace klt {
@@ -280,6 +281,7 @@ void run_eigen_module(Job& job)
     // Without mass records from SOLVE there is no eigenproblem to read.
     if (job.status.analysis_code == 0) report_solver_error(eigen_no_eigenproblem);
     job.units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::old_file);
+    check_stored_sizing(control, job.status);
 
     StoredModes modes;
     try {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "job/solver_error.hpp"
+#include "platform/io_error.hpp"
 
 namespace klt {
 
@@ -38,6 +39,17 @@ BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int sub
     // One block with its load columns must be addressable in 32 bits as well.
     checked((mband + load_case_count) * neqb);
     return {static_cast<int>(neqb), static_cast<int>(nblock)};
+}
+
+void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& status) {
+    const std::int64_t neq = status.equation_count, neqb = status.block_size, nblock = status.block_count;
+    const std::int64_t columns =
+        std::int64_t{status.max_bandwidth} + std::max(status.load_case_count, status.subspace_size);
+    const bool ok = neq >= 1 && status.max_bandwidth >= 1 && neqb >= 1 && neqb <= max_block_size &&
+                    nblock <= max_block_count && nblock == (neq - 1) / neqb + 1 &&
+                    columns * neqb <= block_value_budget;
+    if (!ok)
+        throw IoError(control.path().string(), control.unit(), "lettura", "dimensioni dei blocchi incoerenti");
 }
 
 double harmonic_shift(float frequency) {

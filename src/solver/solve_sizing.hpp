@@ -1,5 +1,7 @@
 // Error codes of the equation solution, the harmonic shift and the sizing of the equation blocks.
 #pragma once
+#include "common/control_file.hpp"
+#include "platform/record_file.hpp"
 
 namespace klt {
 
@@ -22,6 +24,10 @@ struct BlockSizing {
 // when that cannot be done (also for a band below 1, negative counts or 32-bit overflow).
 BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int subspace_size,
                                  int equation_count);
+
+// For the modules after SOLVE: an IoError on `control` unless the stored block size and count are
+// what size_equation_blocks gives for the stored counts (a later EIGEN may only lower the subspace).
+void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& status);
 
 // shift = 4 pi^2 f^2 in extended precision, for solving (K - shift M) u = F; 0 without a frequency.
 double harmonic_shift(float frequency);
