@@ -3,8 +3,10 @@
 #include "results/node_records.hpp"
 
 #include "results/modal_values.hpp"
+#include "platform/io_error.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 namespace klt {
@@ -28,7 +30,7 @@ bool NodeModel::has_links() const {
     return std::ranges::any_of(equations, [](std::int32_t e) { return e < 0; });
 }
 
-NodeModel read_node_model(RecordFile& control, int node_count) {
+NodeModel read_node_model(RecordFile& control, int node_count, int equation_count) {
     NodeModel m;
     const auto nn = static_cast<std::size_t>(node_count);
     m.node_count = node_count;
@@ -43,6 +45,17 @@ NodeModel read_node_model(RecordFile& control, int node_count) {
     read_real_record(control, m.x, node_count);
     read_real_record(control, m.y, node_count);
     read_real_record(control, m.z, node_count);
+    // Every node number and equation taken from the records indexes an array sized by the counts.
+    const auto bad = [&](const char* reason) {
+        throw IoError(control.path().string(), control.unit(), "lettura", reason);
+    };
+    for (std::int32_t n : m.order)
+        if (n < 1 || n > node_count) bad("ordine dei nodi fuori misura");
+    for (std::int32_t id : m.equations) {
+        const std::int64_t partner = id <= -coupled_node_base ? -std::int64_t{id} - coupled_node_base : -std::int64_t{id};
+        const bool ok = id > 0 ? id <= equation_count : id == 0 || (partner >= 1 && partner <= node_count);
+        if (!ok) bad("tabella delle equazioni fuori misura");
+    }
     return m;
 }
 

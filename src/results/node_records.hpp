@@ -39,8 +39,9 @@ struct NodeModel {
     bool has_links() const;
 };
 
-// Reads records 4 to 9 from a job control file standing after record 3.
-NodeModel read_node_model(RecordFile& control, int node_count);
+// Reads records 4 to 9 from a job control file standing after record 3; node numbers or equations
+// outside the counts are an IoError.
+NodeModel read_node_model(RecordFile& control, int node_count, int equation_count);
 
 // One freedom of a slave node from its master (master_node 0 for a coupled freedom): the master's
 // translation plus its rotation crossed with the offset from master to slave; rotations copied.

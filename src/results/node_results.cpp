@@ -96,7 +96,7 @@ void fill_node_result_files(StresRun& run) {
     UnitTable& units = run.job.units;
     RecordFile& control = units[job_control_unit];
     const int nlc = run.load_case_count, code = run.analysis_code;
-    run.nodes = read_node_model(control, run.node_count);
+    run.nodes = read_node_model(control, run.node_count, run.equation_count);
     const bool links = run.nodes.has_links();
     if (nlc > 0) {
         control.skip_record();  // T
