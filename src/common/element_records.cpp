@@ -119,6 +119,13 @@ int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limi
     return nd;
 }
 
+// A location indexes the solution vector: past the last equation it would read outside it.
+void check_locations(const RecordFile& file, std::span<const std::int32_t> location, const RecordLimits& limits) {
+    if (limits.equation_count > 0)
+        for (std::int32_t e : location)
+            if (e > limits.equation_count) damaged(file, "numero di equazione");
+}
+
 }  // namespace
 
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
@@ -138,6 +145,7 @@ ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimit
     const std::int32_t nv = in.i32();
     if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
     r.values = read_packed(file, in, nd, nv, r.location);
+    check_locations(file, r.location, limits);
     r.reaction_flag = in.i32();
     r.dof_codes.resize(static_cast<std::size_t>(nd));
     in.i32s(r.dof_codes);
@@ -169,6 +177,7 @@ ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& lim
     if (r.stress_rows < 0 || (nv != 0 && std::int64_t{r.stress_rows} * (nd + 8) > nv))
         damaged(file, "numero di righe di tensione");
     r.values = read_packed(file, in, nd, nv, r.location);
+    check_locations(file, r.location, limits);
     return r;
 }
 

@@ -41,6 +41,7 @@ using GroupHeader = std::array<std::int32_t, 14>;
 struct RecordLimits {
     int max_nd = 1 << 20;
     int node_count = 0;      // DOF code nodes must lie in 1..node_count (0: not checked)
+    int equation_count = 0;  // locations must not pass equation_count (0: not checked)
 };
 
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record);

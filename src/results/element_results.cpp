@@ -353,7 +353,7 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
         const int type = header[0];
         bool headed = false;
         for (int element = 1; element <= header[1]; ++element) {
-            const ElementStressData e = read_element_stress(file, type);
+            const ElementStressData e = read_element_stress(file, type, run.equation_count);
             if (prints_nothing(e)) {
                 if (run.results_wanted) put_element_result_block(run, result_block(e, nullptr));
                 continue;
@@ -421,8 +421,8 @@ TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool 
     return t;
 }
 
-ElementStressData read_element_stress(RecordFile& file, int element_type) {
-    const ElementStressRecord record = read_stress_record(file, RecordLimits{});
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count) {
+    const ElementStressRecord record = read_stress_record(file, RecordLimits{.equation_count = equation_count});
     if (element_type == beam_type && !record.inactive()) {
         const std::size_t plain = 12 * static_cast<std::size_t>(record.nd()) + 12 * load_set_count;
         if (record.stress_rows != 12 || (record.values.size() != plain && record.values.size() != plain + beam_tail_size))

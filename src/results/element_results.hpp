@@ -36,8 +36,9 @@ struct TrussValues {
 TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool spectrum);
 
 // Reads the next element's stress record (and a beam's station record). A beam record holds
-// 12 ND + 96 values (no tail) or 401 more; any other count is a damaged file (IoError).
-ElementStressData read_element_stress(RecordFile& file, int element_type);
+// 12 ND + 96 values (no tail) or 401 more; any other count, or a location past equation_count,
+// is a damaged file (IoError).
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count);
 
 // The case heading of the current pass: static load case, mode, or combination.
 std::string element_case_heading(const StresRun& run);
