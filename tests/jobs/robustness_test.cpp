@@ -1,0 +1,156 @@
+// Damaged decks and work files stop the job with an error code, never a crash or a wrong answer.
+#include "support/run_keltrano.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace klt {
+namespace {
+
+using test::read_file_bytes;
+using test::read_file_text;
+using test::run_keltrano;
+using test::TempDir;
+using test::write_file_bytes;
+using test::write_file_text;
+using ::testing::HasSubstr;
+
+std::string example(const std::string& name) {
+    return read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / name);
+}
+
+// The deck with its line `line` (1-based) replaced.
+std::string with_line(std::string deck, int line, const std::string& text) {
+    std::size_t begin = 0;
+    for (int i = 1; i < line; ++i) begin = deck.find('\n', begin) + 1;
+    const std::size_t end = deck.find('\n', begin);
+    return deck.replace(begin, end - begin, text);
+}
+
+std::string error_line(int code) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Messaggio di Errore del Solutore - Codice di Errore = %3d - Esecuzione Terminata",
+                  code);
+    return text;
+}
+
+// The last line with text, past the closing form feed.
+std::string last_line(const std::string& report) {
+    const std::size_t end = report.find_last_not_of("\n\f");
+    if (end == std::string::npos) return {};
+    const std::size_t newline = report.rfind('\n', end);
+    const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    return report.substr(begin, end - begin + 1);
+}
+
+struct BadDeck {
+    const char* what;
+    std::string deck;
+    int code;
+};
+
+std::vector<BadDeck> bad_decks() {
+    const std::string cantilever = example("beam_cantilever.dat");
+    return {
+        {"group count whose sign cannot be dropped", with_line(cantilever, 7, "2 -2147483648 2 0 0 0 0 0"), 7},
+    };
+}
+
+TEST(Robustness, BadDecksStopWithTheirCode) {
+    for (const BadDeck& bad : bad_decks()) {
+        SCOPED_TRACE(bad.what);
+        TempDir dir;
+        write_file_text(dir / "job.dat", bad.deck);
+        const auto run = run_keltrano({",job.dat,job"}, dir.path());
+        EXPECT_EQ(run.status, bad.code);
+        EXPECT_EQ(last_line(run.report("job.OUT").value_or("")), error_line(bad.code));
+    }
+}
+
+// Sequential work file: each record is framed by its int32 byte count.
+struct WorkFile {
+    std::vector<std::byte> bytes;
+
+    std::size_t record_start(int record) const {  // byte of the record's first data word
+        std::size_t at = 0;
+        for (int r = 0; r < record; ++r) at += 8 + static_cast<std::size_t>(word_at(at));
+        return at + 4;
+    }
+    std::int32_t word_at(std::size_t at) const {
+        std::int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    std::int32_t word(int record, int word) const { return word_at(record_start(record) + 4 * std::size_t(word)); }
+    void set_word(int record, int word, std::int32_t value) {
+        std::memcpy(bytes.data() + record_start(record) + 4 * std::size_t(word), &value, 4);
+    }
+};
+
+// A finished job whose work files are damaged before the results phase runs again.
+struct Restart {
+    TempDir dir;
+    explicit Restart(const std::string& deck) {
+        write_file_text(dir / "job.dat", deck);
+        EXPECT_EQ(run_keltrano({",job.dat,job"}, dir.path()).status, 0);
+    }
+    WorkFile file(const std::string& name) const { return {read_file_bytes(dir / name)}; }
+    void save(const std::string& name, const WorkFile& f) const { write_file_bytes(dir / name, f.bytes); }
+    test::RunResult run(const std::string& keyword) const { return run_keltrano({keyword + ",job.dat,job"}, dir.path()); }
+};
+
+// The status block is record 2 of the job control file: word 15 the node count, 23 the equation count.
+constexpr int status_record = 1;
+
+TEST(Robustness, DamagedJobControlFileIsAnIoErrorBeforeAnyArrayIsSized) {
+    struct Case {
+        const char* what;
+        int record, word;
+        std::int32_t value;
+        const char* keyword;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"node count past the node records", status_record, 14, 2000000000, "STRES",
+         "blocco di stato dei moduli incoerente"},
+        {"negative band", status_record, 15, -1, "EIGEN", "blocco di stato dei moduli incoerente"},
+        {"equations past the stored blocks", status_record, 22, 3, "EIGEN", "dimensioni dei blocchi incoerenti"},
+        {"load cases past the block budget", status_record, 23, 2000000000, "STRES",
+         "dimensioni dei blocchi incoerenti"},
+        {"node order past the node count", 3, 0, 2000000000, "STRES", "ordine dei nodi fuori misura"},
+        {"equation table past the equations", 4, 1, 99, "STRES", "tabella delle equazioni fuori misura"},
+    };
+    const Restart job(example("spring_chain_modes.dat"));
+    const WorkFile good = job.file("job.008");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFile damaged = good;
+        damaged.set_word(c.record, c.word, c.value);
+        job.save("job.008", damaged);
+        const auto run = job.run(c.keyword);
+        EXPECT_EQ(run.status, 99);
+        EXPECT_THAT(run.err, HasSubstr(c.reason));
+    }
+}
+
+TEST(Robustness, StressRecordLocationPastTheEquationsIsAnIoError) {
+    const Restart job(example("beam_cantilever.dat"));
+    // Record 2 is the element's: ND, NS, material, NV, NW, NNZ, NW bitmap words, ND locations.
+    WorkFile stress = job.file("job.001");
+    stress.set_word(1, 6 + stress.word(1, 4), 1000);
+    job.save("job.001", stress);
+    const auto run = job.run("STRES");
+    EXPECT_EQ(run.status, 99);
+    EXPECT_THAT(run.err, HasSubstr("numero di equazione"));
+}
+
+}  // namespace
+}  // namespace klt
