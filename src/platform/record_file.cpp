@@ -35,7 +35,8 @@ T get_le(const std::byte* at) {
 
 constexpr std::int64_t max_record_bytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t window_bytes = 64 * 1024;   // read ahead at most this much
-constexpr std::size_t pending_bytes = 64 * 1024;   // hold back at most this much of direct records
+constexpr std::size_t held_run_bytes = 64 * 1024;  // direct records held back per run
+constexpr std::size_t held_run_count = 8;          // runs held at once: one per case written node by node
 
 std::int64_t checked_bytes(std::size_t count, std::size_t size) {
     if (count > static_cast<std::size_t>(max_record_bytes) / size) return -1;
@@ -57,11 +58,11 @@ RecordFile::RecordFile(std::filesystem::path path, int unit, int fd, std::int64_
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : path_(std::move(other.path_)), unit_(other.unit_), fd_(other.fd_), record_length_(other.record_length_),
       position_(other.position_), end_of_file_(other.end_of_file_), size_(other.size_),
-      window_(std::move(other.window_)), window_at_(other.window_at_), pending_(std::move(other.pending_)),
-      pending_at_(other.pending_at_), scratch_(std::move(other.scratch_)) {
+      window_(std::move(other.window_)), window_at_(other.window_at_), held_(std::move(other.held_)),
+      scratch_(std::move(other.scratch_)) {
     other.fd_ = -1;
     other.window_.clear();
-    other.pending_.clear();
+    other.held_.clear();
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -76,8 +77,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         size_ = other.size_;
         window_ = std::exchange(other.window_, {});
         window_at_ = other.window_at_;
-        pending_ = std::exchange(other.pending_, {});
-        pending_at_ = other.pending_at_;
+        held_ = std::exchange(other.held_, {});
         scratch_ = std::move(other.scratch_);
     }
     return *this;
@@ -138,8 +138,9 @@ void RecordFile::fail(const char* operation, const std::string& reason) const {
 std::int64_t RecordFile::size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail("stat", std::strerror(errno));
-    const auto held = static_cast<std::int64_t>(pending_.size());
-    return std::max<std::int64_t>(st.st_size, held ? pending_at_ + held : 0);
+    std::int64_t size = st.st_size;
+    for (const HeldRun& run : held_) size = std::max(size, run.end());
+    return size;
 }
 
 bool RecordFile::beyond_end(std::int64_t end) {
@@ -170,12 +171,11 @@ void RecordFile::read_at(std::byte* to, std::int64_t bytes, std::int64_t at, con
 }
 
 void RecordFile::flush_pending() {
-    if (pending_.empty()) return;
-    std::vector<std::byte> held;
-    held.swap(pending_);  // on failure nothing is written twice
-    pwrite_all(held.data(), static_cast<std::int64_t>(held.size()), pending_at_, "scrittura diretta");
-    held.clear();
-    pending_.swap(held);  // keep the buffer
+    if (held_.empty()) return;
+    std::vector<HeldRun> runs;
+    runs.swap(held_);  // on failure nothing is written twice
+    for (const HeldRun& run : runs)
+        pwrite_all(run.bytes.data(), static_cast<std::int64_t>(run.bytes.size()), run.at, "scrittura diretta");
 }
 
 void RecordFile::pread_all(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) const {
@@ -364,17 +364,22 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
         fail("scrittura diretta", "numero di record troppo grande");
     const std::int64_t at = (record - 1) * record_length_;
     const auto length = static_cast<std::size_t>(record_length_);
-    const std::int64_t held_end = pending_at_ + static_cast<std::int64_t>(pending_.size());
     window_.clear();
     // Runs of consecutive records go out together; a record already held is rewritten in place.
-    if (pending_.empty() || at < pending_at_ || at > held_end ||
-        (at == held_end && pending_.size() + length > pending_bytes)) {
-        flush_pending();
-        pending_at_ = at;
+    // Records never straddle, so a record is inside one run, or else it may extend one.
+    auto inside = std::ranges::find_if(held_, [&](const HeldRun& r) { return at >= r.at && at < r.end(); });
+    if (inside == held_.end())
+        inside = std::ranges::find_if(
+            held_, [&](const HeldRun& r) { return at == r.end() && r.bytes.size() + length <= held_run_bytes; });
+    HeldRun* run = inside == held_.end() ? nullptr : &*inside;
+    if (!run) {
+        if (held_.size() == held_run_count) flush_pending();
+        run = &held_.emplace_back();
+        run->at = at;
     }
-    const auto offset = static_cast<std::size_t>(at - pending_at_);
-    if (offset + length > pending_.size()) pending_.resize(offset + length);
-    std::byte* to = pending_.data() + offset;
+    const auto offset = static_cast<std::size_t>(at - run->at);
+    if (offset + length > run->bytes.size()) run->bytes.resize(offset + length);
+    std::byte* to = run->bytes.data() + offset;
     if (!data.empty()) std::memcpy(to, data.data(), data.size());
     std::memset(to + data.size(), 0, length - data.size());
     size_ = std::max(size_, at + record_length_);

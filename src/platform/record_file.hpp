@@ -25,7 +25,7 @@ enum class FileStatus {
 // little-endian, no padding. Direct file: fixed-length records of `record_length` bytes, record r
 // at byte (r - 1) * length, no framing. Every failure throws IoError naming file, unit and operation.
 // While open, the file belongs to this object: it keeps the size it knows, reads ahead, and holds
-// runs of consecutive direct records until any other operation (or close) writes them out.
+// a few runs of consecutive direct records until any other operation (or close) writes them out.
 class RecordFile {
 public:
     static RecordFile open_sequential(const std::filesystem::path& path, int unit, FileStatus status);
@@ -101,8 +101,12 @@ private:
     std::int64_t size_ = 0;              // as this object left it, held-back records included
     std::vector<std::byte> window_;      // read ahead: the file's bytes from window_at_
     std::int64_t window_at_ = 0;
-    std::vector<std::byte> pending_;     // direct records not yet written, from pending_at_ on
-    std::int64_t pending_at_ = 0;
+    struct HeldRun {
+        std::int64_t at = 0;
+        std::vector<std::byte> bytes;
+        std::int64_t end() const { return at + static_cast<std::int64_t>(bytes.size()); }
+    };
+    std::vector<HeldRun> held_;          // direct records not yet written: a few runs of consecutive ones
     std::vector<std::byte> scratch_;     // the record being framed
 };
 

@@ -161,10 +161,12 @@ TEST(RecordFile, HeldDirectRecordsAreSeenByEveryOperation) {
     file.read_direct(2, got);
     EXPECT_EQ(get_i32(got.data()), 9);
 
-    file.write_direct(5, hex_bytes("05000000"));  // not next to the held run: record 4 stays a hole
+    file.write_direct(5, hex_bytes("05000000"));  // a second run: record 4 stays a hole
+    file.write_direct(4, hex_bytes("0a000000"));  // a run of its own that reaches the next one
+    file.write_direct(5, hex_bytes("0c000000"));  // rewrites the held record, not a stale copy
     file.write_direct(1, hex_bytes("0b000000"));
     file.flush();
-    EXPECT_EQ(read_file_bytes(path), hex_bytes("0b000000 09000000 03000000 00000000 05000000"));
+    EXPECT_EQ(read_file_bytes(path), hex_bytes("0b000000 09000000 03000000 0a000000 0c000000"));
     file.write_direct(6, hex_bytes("06000000"));
     file.close();
     EXPECT_EQ(read_file_bytes(path).size(), 24u);
