@@ -139,7 +139,8 @@ std::int64_t RecordFile::size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail("stat", std::strerror(errno));
     std::int64_t size = st.st_size;
-    for (const HeldRun& run : held_) size = std::max(size, run.end());
+    for (const HeldRun& run : held_)
+        if (!run.bytes.empty()) size = std::max(size, run.end());
     return size;
 }
 
@@ -171,11 +172,17 @@ void RecordFile::read_at(std::byte* to, std::int64_t bytes, std::int64_t at, con
 }
 
 void RecordFile::flush_pending() {
-    if (held_.empty()) return;
-    std::vector<HeldRun> runs;
-    runs.swap(held_);  // on failure nothing is written twice
-    for (const HeldRun& run : runs)
-        pwrite_all(run.bytes.data(), static_cast<std::int64_t>(run.bytes.size()), run.at, "scrittura diretta");
+    // Emptied runs keep their buffers for the next records; on failure nothing is written twice.
+    try {
+        for (HeldRun& run : held_) {
+            if (run.bytes.empty()) continue;
+            pwrite_all(run.bytes.data(), static_cast<std::int64_t>(run.bytes.size()), run.at, "scrittura diretta");
+            run.bytes.clear();
+        }
+    } catch (const IoError&) {
+        held_.clear();
+        throw;
+    }
 }
 
 void RecordFile::pread_all(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) const {
@@ -369,14 +376,19 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
     // Records never straddle, so a record is inside one run, or else it may extend one.
     auto inside = std::ranges::find_if(held_, [&](const HeldRun& r) { return at >= r.at && at < r.end(); });
     if (inside == held_.end())
-        inside = std::ranges::find_if(
-            held_, [&](const HeldRun& r) { return at == r.end() && r.bytes.size() + length <= held_run_bytes; });
-    HeldRun* run = inside == held_.end() ? nullptr : &*inside;
-    if (!run) {
-        if (held_.size() == held_run_count) flush_pending();
-        run = &held_.emplace_back();
-        run->at = at;
+        inside = std::ranges::find_if(held_, [&](const HeldRun& r) {
+            return !r.bytes.empty() && at == r.end() && r.bytes.size() + length <= held_run_bytes;
+        });
+    if (inside == held_.end()) {
+        inside = std::ranges::find_if(held_, [](const HeldRun& r) { return r.bytes.empty(); });
+        if (inside == held_.end() && held_.size() < held_run_count) inside = held_.emplace(held_.end());
+        if (inside == held_.end()) {
+            flush_pending();
+            inside = held_.begin();
+        }
+        inside->at = at;
     }
+    HeldRun* run = &*inside;
     const auto offset = static_cast<std::size_t>(at - run->at);
     if (offset + length > run->bytes.size()) run->bytes.resize(offset + length);
     std::byte* to = run->bytes.data() + offset;
