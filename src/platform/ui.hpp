@@ -7,7 +7,7 @@
 
 namespace klt {
 
-enum class BoxIcon { error, warning, information };
+enum class BoxIcon { error, warning, information, question };
 enum class BoxButtons { ok, yes_no };  // yes_no boxes default to No
 enum class BoxAnswer { ok, yes, no };
 

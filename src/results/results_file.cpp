@@ -2,6 +2,7 @@
 // the 48-byte beam end-force records of a run without a results file.
 #include "results/results_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,12 @@ void put_i16(std::byte* at, std::int16_t v) {
     at[0] = static_cast<std::byte>(u & 0xFF);
     at[1] = static_cast<std::byte>(u >> 8);
 }
+
+// One buffered value as a text field or as its four bytes.
+std::string text_field(double v) { return result_real_field(result_real(v)); }
+std::string text_field(std::int32_t v) { return result_int_field(v); }
+void put_value(std::byte* at, double v) { put_f32(at, result_real(v)); }
+void put_value(std::byte* at, std::int32_t v) { put_i32(at, v); }
 
 }  // namespace
 
@@ -128,47 +135,32 @@ void ResultsFile::rewrite_header(const ResultsHeader& values, std::int32_t node_
     write_record(2, bytes);
 }
 
-void ResultsFile::put_reals(std::span<const double> values) {
-    for (double v : values) {
-        reals_[static_cast<std::size_t>(real_count_++)] = v;
-        if (real_count_ == values_per_result_record) flush_reals();
+void ResultsFile::put_reals(std::span<const double> values) { put(values, reals_, real_count_); }
+void ResultsFile::put_ints(std::span<const std::int32_t> values) { put(values, ints_, int_count_); }
+void ResultsFile::flush_reals() { flush(reals_, real_count_); }
+void ResultsFile::flush_ints() { flush(ints_, int_count_); }
+
+template <typename T>
+void ResultsFile::put(std::span<const T> values, Buffer<T>& buffer, int& count) {
+    for (T v : values) {
+        buffer[static_cast<std::size_t>(count++)] = v;
+        if (count == values_per_result_record) flush(buffer, count);
     }
 }
 
-void ResultsFile::put_ints(std::span<const std::int32_t> values) {
-    for (std::int32_t v : values) {
-        ints_[static_cast<std::size_t>(int_count_++)] = v;
-        if (int_count_ == values_per_result_record) flush_ints();
-    }
-}
-
-void ResultsFile::flush_reals() {
-    if (real_count_ == 0) return;
-    for (auto i = static_cast<std::size_t>(real_count_); i < reals_.size(); ++i) reals_[i] = 0;
-    real_count_ = 0;
+template <typename T>
+void ResultsFile::flush(Buffer<T>& buffer, int& count) {
+    if (count == 0) return;
+    std::fill(buffer.begin() + count, buffer.end(), T{});
+    count = 0;
     if (form_ == results_form_text) {
         std::array<std::string, values_per_result_record> fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = result_real_field(result_real(reals_[i]));
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = text_field(buffer[i]);
         append(as_bytes(text_record(fields)));
         return;
     }
     std::array<std::byte, binary_record_length> bytes{};
-    for (std::size_t i = 0; i < reals_.size(); ++i) put_f32(bytes.data() + 4 * i, result_real(reals_[i]));
-    append(bytes);
-}
-
-void ResultsFile::flush_ints() {
-    if (int_count_ == 0) return;
-    for (auto i = static_cast<std::size_t>(int_count_); i < ints_.size(); ++i) ints_[i] = 0;
-    int_count_ = 0;
-    if (form_ == results_form_text) {
-        std::array<std::string, values_per_result_record> fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = result_int_field(ints_[i]);
-        append(as_bytes(text_record(fields)));
-        return;
-    }
-    std::array<std::byte, binary_record_length> bytes{};
-    for (std::size_t i = 0; i < ints_.size(); ++i) put_i32(bytes.data() + 4 * i, ints_[i]);
+    for (std::size_t i = 0; i < buffer.size(); ++i) put_value(bytes.data() + 4 * i, buffer[i]);
     append(bytes);
 }
 

@@ -63,12 +63,18 @@ private:
     void write_record(std::int64_t record, std::span<const std::byte> bytes);
     void append(std::span<const std::byte> bytes) { write_record(last_record_ + 1, bytes); }
     std::string text_record(std::span<const std::string> fields) const;
+    template <typename T>
+    using Buffer = std::array<T, values_per_result_record>;
+    template <typename T>
+    void put(std::span<const T> values, Buffer<T>& buffer, int& count);
+    template <typename T>
+    void flush(Buffer<T>& buffer, int& count);  // the partly filled record, unused places 0
 
     RecordFile& file_;
     int form_;
     std::int64_t last_record_ = 0;
-    std::array<double, values_per_result_record> reals_{};
-    std::array<std::int32_t, values_per_result_record> ints_{};
+    Buffer<double> reals_{};
+    Buffer<std::int32_t> ints_{};
     int real_count_ = 0;
     int int_count_ = 0;
 };

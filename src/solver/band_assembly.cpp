@@ -18,6 +18,19 @@ double element_stiffness(std::span<const double> upper, int i, int j) {
     return upper[std::size_t(j) * (j + 1) / 2 + i];
 }
 
+// Strict comparisons: the first equation wins a tie.
+void note_extremes(double value, int equation, double& smallest, int& smallest_equation, double& largest,
+                   int& largest_equation) {
+    if (value < smallest) {
+        smallest = value;
+        smallest_equation = equation;
+    }
+    if (value > largest) {
+        largest = value;
+        largest_equation = equation;
+    }
+}
+
 }  // namespace
 
 ElementMatrices split_element_values(std::span<const int> location, std::span<const double> values) {
@@ -76,24 +89,11 @@ void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, 
             ++stats.zero_diagonals;
             k = zero_replacement;
         }
-        if (k < stats.smallest_stiffness) {
-            stats.smallest_stiffness = k;
-            stats.smallest_stiffness_equation = e;
-        }
-        if (k > stats.largest_stiffness) {
-            stats.largest_stiffness = k;
-            stats.largest_stiffness_equation = e;
-        }
-        if (m != 0.0) {
-            if (m < stats.smallest_mass) {
-                stats.smallest_mass = m;
-                stats.smallest_mass_equation = e;
-            }
-            if (m > stats.largest_mass) {
-                stats.largest_mass = m;
-                stats.largest_mass_equation = e;
-            }
-        }
+        note_extremes(k, e, stats.smallest_stiffness, stats.smallest_stiffness_equation, stats.largest_stiffness,
+                      stats.largest_stiffness_equation);
+        if (m != 0.0)
+            note_extremes(m, e, stats.smallest_mass, stats.smallest_mass_equation, stats.largest_mass,
+                          stats.largest_mass_equation);
         block.pivot(r) = k - shift * m;
         mass[r] = m / block.pivot(r);
     }

@@ -8,10 +8,11 @@
 namespace klt {
 
 FactorSummary factor_blocks(std::span<EquationBlock> blocks, int equation_count,
-                            PagedStoreWriter& store) {
+                            PagedStoreWriter& store, const BlockProgress& progress) {
     FactorSummary summary;
     const int nblock = int(blocks.size());
     for (int i = 0; i < nblock; ++i) {
+        if (progress) progress(nblock - i);
         const BlockShape& s = blocks[i].shape();
         factor_block(blocks[i].view(), i * s.rows + 1, equation_count, summary.pivots);
         summary.directory.push_back(write_factored_block(store, blocks[i].view()));
@@ -34,7 +35,8 @@ std::vector<double> reduced_load_records(std::span<const EquationBlock> blocks) 
 }
 
 std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& directory,
-                                 BlockShape shape, std::span<const double> reduced_loads) {
+                                 BlockShape shape, std::span<const double> reduced_loads,
+                                 const BlockProgress& progress) {
     const int nlc = shape.loads;
     const int neqb = shape.rows;
     const int nblock = int(directory.size());
@@ -46,6 +48,7 @@ std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& 
     std::vector<double> window(column * nlc, 0.0);
     EquationBlock factored(shape);
     for (int b = nblock - 1; b >= 0; --b) {
+        if (progress) progress(b + 1);
         store.seek(directory[b]);
         read_factored_block(store, factored.view());
         for (int c = 0; c < nlc; ++c) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/control_file.hpp"
+#include "common/work_units.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -22,21 +23,9 @@ namespace klt {
 
 namespace {
 
-enum Unit : int { shapes_unit = 3, store_unit = 4, control_unit = 8, results_unit = 9 };
-
 // Records 4..10 of the job control file hold the model; the load combination table follows
 // when there are load cases, then the mass ratio records.
 constexpr int model_records_after_header = 7;
-
-// The paged block store read through its direct records.
-class StorePages final : public PageSource {
-public:
-    explicit StorePages(RecordFile& file) : file_(file) {}
-    void read_page(std::int32_t record, MutablePageBytes page) override { file_.read_direct(record, page); }
-
-private:
-    RecordFile& file_;
-};
 
 EigenControlCard read_control_card(CardReader& cards)
 {
@@ -185,11 +174,13 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
     const int neq = status.equation_count;
     const int neqb = status.block_size;
     const int nblock = status.block_count;
-    RecordFile& control = job.units[control_unit];
-    RecordFile& results = job.units[results_unit];
+    RecordFile& control = job.units[work_unit::job_control];
+    RecordFile& results = job.units[work_unit::eigen_results];
 
-    RecordFile& shape_file = job.units.open_sequential(shapes_unit, job.work_file(shapes_unit), FileStatus::unknown);
-    RecordFile& store = job.units.open_direct(store_unit, job.work_file(store_unit), page_bytes, FileStatus::old_file);
+    RecordFile& shape_file = job.units.open_sequential(work_unit::mode_shapes, job.work_file(work_unit::mode_shapes),
+                                                       FileStatus::unknown);
+    RecordFile& store = job.units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store),
+                                              page_bytes, FileStatus::old_file);
     const EigenSettings settings = derive_eigen_settings(card, status.mass_order());
     if (settings.subspace_size < 1) report_solver_error(eigen_no_eigenproblem);
     status.subspace_size = settings.frequencies;
@@ -208,7 +199,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
 
     results.rewind();
     const std::vector<double> mass = read_block_records(results, neqb, nblock, neq);
-    StorePages pages(store);
+    RecordPageFile pages(store);
     PagedStoreReader reader(pages);
     const FactoredStiffness stiffness(reader, neqb, status.max_bandwidth, nblock, neq);
 
@@ -219,7 +210,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
         job.listing.list_line("", 1, -style_black);
         job.listing.list_line("Estrazione Modale Completata!", 0, -style_black);
     }
-    job.units.close(store_unit);
+    job.units.close(work_unit::block_store);
 
     StoredModes modes{result.iterations, result.measure, result.mu, result.mode_factors};
     results.rewind();
@@ -235,11 +226,11 @@ StoredModes restart(Job& job, const EigenControlCard& card)
     status.analysis_code = 3;
     if (card.base_count > 0)
         for (int c = cards_for(card.base_count); c > 0; --c) job.cards.read_input_card();
-    RecordFile& results = job.units[results_unit];
+    RecordFile& results = job.units[work_unit::eigen_results];
     results.rewind();
     results.skip_records(status.block_count);
     StoredModes modes = read_stored_modes(results, status.subspace_size);
-    job.units.open_sequential(shapes_unit, job.work_file(shapes_unit), FileStatus::old_file);
+    job.units.open_sequential(work_unit::mode_shapes, job.work_file(work_unit::mode_shapes), FileStatus::old_file);
     return modes;
 }
 
@@ -280,7 +271,7 @@ void run_eigen_module(Job& job)
 {
     job.show_status("Eigen");
     RecordFile& control =
-        job.units.open_sequential(control_unit, job.job_control_file(), FileStatus::old_file);
+        job.units.open_sequential(work_unit::job_control, job.job_control_file(), FileStatus::old_file);
     job.status = read_module_status_block(control);
     job.status.group_count = 1;
     job.listing.set_page_number(job.status.page_number);
@@ -288,7 +279,7 @@ void run_eigen_module(Job& job)
 
     // Without mass records from SOLVE there is no eigenproblem to read.
     if (job.status.analysis_code == 0) report_solver_error(eigen_no_eigenproblem);
-    job.units.open_sequential(results_unit, job.work_file(results_unit), FileStatus::old_file);
+    job.units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::old_file);
 
     StoredModes modes;
     try {
@@ -301,10 +292,10 @@ void run_eigen_module(Job& job)
 
     job.listing.page_check(0);
     job.status.eigen_page_number = job.listing.page_number();
-    job.units.close(shapes_unit);
-    job.units.close(control_unit);
-    job.units.close(results_unit);
-    update_work_file_header(job.units, job.job_control_file(), control_unit, job.status);
+    job.units.close(work_unit::mode_shapes);
+    job.units.close(work_unit::job_control);
+    job.units.close(work_unit::eigen_results);
+    update_work_file_header(job.units, job.job_control_file(), work_unit::job_control, job.status);
 }
 
 }  // namespace klt

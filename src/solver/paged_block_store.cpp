@@ -6,16 +6,51 @@
 #include <cstring>
 #include <string>
 
+#include "common/packed_vector.hpp"
+#include "common/work_units.hpp"
 #include "platform/io_error.hpp"
+#include "platform/record_file.hpp"
 
 namespace klt {
 
 namespace {
 
-constexpr int bitmap_words(std::size_t values) { return int((values - 1) / 32 + 1); }
-
 [[noreturn]] void corrupt_stream(const char* reason) {
-    throw IoError("paged block store", 4, "read", reason);
+    throw IoError("paged block store", work_unit::block_store, "read", reason);
+}
+
+// The band part in the files' order (column by column), packed: the kept count and the bitmap,
+// and the kept values at the front of `values`.
+struct PackedBand {
+    std::vector<std::uint32_t> head;
+    std::vector<double> values;
+    int kept = 0;
+};
+
+PackedBand pack_band(ConstBlockView block) {
+    const BlockShape& s = block.shape();
+    const int band = int(s.band_size());
+    PackedBand p;
+    p.values.resize(std::size_t(std::max(band, 1)));
+    for (int d = 0; d < s.band; ++d)
+        for (int r = 0; r < s.rows; ++r) p.values[std::size_t(d) * s.rows + r] = block.band(r, d);
+    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
+    p.kept = pack_nonzeros(p.values, band, bits);
+    p.head.reserve(1 + bits.size());
+    p.head.push_back(std::uint32_t(p.kept));
+    for (std::int32_t w : bits) p.head.push_back(std::uint32_t(w));
+    return p;
+}
+
+// Row r's extent as r + (d_last - 1) * NEQB, rows counted from 1; 0 for a row not factorised.
+std::vector<std::uint32_t> extent_words(ConstBlockView block) {
+    const BlockShape& s = block.shape();
+    std::vector<std::uint32_t> words(std::size_t(s.rows));
+    for (int r = 0; r < s.rows; ++r) {
+        const int e = block.extent(r);
+        words[std::size_t(r)] = e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows);
+    }
+    return words;
 }
 
 }  // namespace
@@ -28,7 +63,7 @@ void MemoryPageFile::write_page(std::int32_t record, PageBytes page) {
 
 void MemoryPageFile::read_page(std::int32_t record, MutablePageBytes page) {
     if (record < 1 || record > record_count())
-        throw IoError("paged block store", 4, "read", "record " + std::to_string(record) + " missing");
+        throw IoError("paged block store", work_unit::block_store, "read", "record " + std::to_string(record) + " missing");
     std::ranges::copy(records_[record - 1], page.begin());
 }
 
@@ -39,11 +74,20 @@ std::vector<std::byte> MemoryPageFile::image() const {
     return bytes;
 }
 
-void PagedStoreWriter::append(std::span<const std::uint32_t> words) {
-    while (!words.empty()) {
-        const std::size_t g = std::min<std::size_t>(words.size(), page_words - at_.word);
-        std::copy_n(words.begin(), g, page_.begin() + at_.word);
-        words = words.subspan(g);
+void RecordPageFile::write_page(std::int32_t record, PageBytes page) { file_.write_direct(record, page); }
+
+void RecordPageFile::read_page(std::int32_t record, MutablePageBytes page) { file_.read_direct(record, page); }
+
+void PagedStoreWriter::append(std::span<const std::uint32_t> words) { append_bytes(std::as_bytes(words)); }
+
+void PagedStoreWriter::append_values(std::span<const double> values) { append_bytes(std::as_bytes(values)); }
+
+void PagedStoreWriter::append_bytes(std::span<const std::byte> bytes) {
+    assert(bytes.size() % 4 == 0);
+    while (!bytes.empty()) {
+        const std::size_t g = std::min<std::size_t>(bytes.size() / 4, page_words - at_.word);
+        std::memcpy(page_.data() + at_.word, bytes.data(), 4 * g);
+        bytes = bytes.subspan(4 * g);
         at_.word += std::int32_t(g);
         if (at_.word == page_words) {
             sink_.write_page(at_.record, std::as_bytes(std::span(page_)));
@@ -64,15 +108,20 @@ void PagedStoreReader::seek(BlockPosition at) {
     loaded_ = 0;
 }
 
-void PagedStoreReader::read(std::span<std::uint32_t> words) {
-    while (!words.empty()) {
+void PagedStoreReader::read(std::span<std::uint32_t> words) { read_bytes(std::as_writable_bytes(words)); }
+
+void PagedStoreReader::read_values(std::span<double> values) { read_bytes(std::as_writable_bytes(values)); }
+
+void PagedStoreReader::read_bytes(std::span<std::byte> bytes) {
+    assert(bytes.size() % 4 == 0);
+    while (!bytes.empty()) {
         if (loaded_ != at_.record) {
             source_.read_page(at_.record, std::as_writable_bytes(std::span(page_)));
             loaded_ = at_.record;
         }
-        const std::size_t g = std::min<std::size_t>(words.size(), page_words - at_.word);
-        std::copy_n(page_.begin() + at_.word, g, words.begin());
-        words = words.subspan(g);
+        const std::size_t g = std::min<std::size_t>(bytes.size() / 4, page_words - at_.word);
+        std::memcpy(bytes.data(), page_.data() + at_.word, 4 * g);
+        bytes = bytes.subspan(4 * g);
         at_.word += std::int32_t(g);
         if (at_.word == page_words) {
             ++at_.record;
@@ -82,63 +131,44 @@ void PagedStoreReader::read(std::span<std::uint32_t> words) {
 }
 
 std::vector<std::uint32_t> encode_factored_block(ConstBlockView block) {
-    const BlockShape& s = block.shape();
-    const std::size_t band = s.band_size();
-    const int nw = bitmap_words(band);
-    std::vector<std::uint32_t> words(1 + nw, 0u);  // count and bitmap, filled as values are kept
-    words.reserve(1 + nw + 2 * band + s.rows);
-    auto keep = [&](double v) {
-        std::uint32_t w[2];
-        std::memcpy(w, &v, sizeof v);
-        words.insert(words.end(), w, w + 2);
-    };
-    std::size_t i = 0;  // entry in column-major order
-    for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r, ++i) {
-            const double v = block.band(r, d);
-            if (v == 0.0) continue;  // a negative zero is dropped too
-            words[1 + i / 32] |= 0x80000000u >> (i % 32);
-            keep(v);
-        }
-    if (words.size() == std::size_t(1 + nw)) keep(block.band(0, 0));  // one value at least, bit clear
-    words[0] = std::uint32_t((words.size() - 1 - nw) / 2);
-    for (int r = 0; r < s.rows; ++r) {
-        const int e = block.extent(r);
-        words.push_back(e == 0 ? 0u : std::uint32_t(r + 1 + (e - 1) * s.rows));
-    }
+    const PackedBand packed = pack_band(block);
+    const std::vector<std::uint32_t> extents = extent_words(block);
+    std::vector<std::uint32_t> words(packed.head);
+    const std::size_t at = words.size();
+    words.resize(at + 2 * std::size_t(packed.kept));
+    std::memcpy(words.data() + at, packed.values.data(), sizeof(double) * std::size_t(packed.kept));
+    words.insert(words.end(), extents.begin(), extents.end());
     return words;
 }
 
 BlockPosition write_factored_block(PagedStoreWriter& store, ConstBlockView block) {
     const BlockPosition start = store.position();
-    store.append(encode_factored_block(block));
+    const PackedBand packed = pack_band(block);
+    store.append(packed.head);
+    store.append_values(std::span(packed.values).first(std::size_t(packed.kept)));
+    store.append(extent_words(block));
     return start;
 }
 
 void read_factored_block(PagedStoreReader& store, BlockView block) {
     const BlockShape& s = block.shape();
-    const std::size_t band = s.band_size();
-    std::uint32_t count = 0;
-    store.read(std::span(&count, 1));
-    if (count < 1 || count > band) corrupt_stream("kept-value count out of range");
-    std::vector<std::uint32_t> words(bitmap_words(band) + 2 * std::size_t(count) + s.rows);
-    store.read(words);
-    const std::uint32_t* bitmap = words.data();
-    const std::uint32_t* values = bitmap + bitmap_words(band);
-    const std::uint32_t* extents = values + 2 * std::size_t(count);
-
-    std::size_t i = 0, kept = 0;
+    const int band = int(s.band_size());
+    std::vector<std::uint32_t> head(1 + std::size_t(bitmap_words(band)));
+    store.read(std::span(head).first(1));
+    const std::uint32_t count = head[0];
+    if (count < 1 || count > std::uint32_t(std::max(band, 1))) corrupt_stream("kept-value count out of range");
+    store.read(std::span(head).subspan(1));
+    const std::vector<std::int32_t> bits(head.begin() + 1, head.end());
+    if (check_packed_bitmap(band, bits, int(count)) != PackedStatus::ok)
+        corrupt_stream("bitmap disagrees with the kept-value count");
+    std::vector<double> values(std::size_t(std::max(band, 1)));
+    store.read_values(std::span(values).first(count));
+    unpack_nonzeros(values, band, bits, int(count));
     for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r, ++i) {
-            double v = 0.0;
-            if (bitmap[i / 32] & (0x80000000u >> (i % 32))) {
-                if (kept == count) corrupt_stream("bitmap holds more values than the count");
-                std::memcpy(&v, values + 2 * kept++, sizeof v);
-            }
-            block.band(r, d) = v;
-        }
-    if (kept != count && !(kept == 0 && count == 1)) corrupt_stream("bitmap holds fewer values than the count");
+        for (int r = 0; r < s.rows; ++r) block.band(r, d) = values[std::size_t(d) * s.rows + r];
 
+    std::vector<std::uint32_t> extents(std::size_t(s.rows));
+    store.read(extents);
     for (int r = 0; r < s.rows; ++r) {
         const std::int64_t w = extents[r];
         block.extent(r) = w == 0 ? 0 : int((w - (r + 1)) / s.rows + 1);

@@ -13,6 +13,8 @@
 
 namespace klt {
 
+class RecordFile;
+
 static_assert(std::endian::native == std::endian::little, "the work files are little-endian");
 
 inline constexpr int page_words = 1024;
@@ -55,17 +57,31 @@ private:
     std::deque<std::array<std::byte, page_bytes>> records_;  // grows without moving records
 };
 
+// The store's pages on the direct 4096-byte records of a work file.
+class RecordPageFile final : public PageSink, public PageSource {
+public:
+    explicit RecordPageFile(RecordFile& file) : file_(file) {}
+    void write_page(std::int32_t record, PageBytes page) override;
+    void read_page(std::int32_t record, MutablePageBytes page) override;
+
+private:
+    RecordFile& file_;
+};
+
 // Appends words to the stream; every full page goes to its record at once.
 class PagedStoreWriter {
 public:
     explicit PagedStoreWriter(PageSink& sink) : sink_(sink) {}
     BlockPosition position() const { return at_; }
     void append(std::span<const std::uint32_t> words);
+    void append_values(std::span<const double> values);  // two words each, low word first
     // Writes the unfinished last page (words past the stream's end as zeros); nothing when the
     // stream ends on a page boundary.
     void flush();
 
 private:
+    void append_bytes(std::span<const std::byte> bytes);  // whole words; a value may straddle pages
+
     PageSink& sink_;
     std::array<std::uint32_t, page_words> page_{};
     BlockPosition at_{};
@@ -78,8 +94,11 @@ public:
     BlockPosition position() const { return at_; }
     void seek(BlockPosition at);
     void read(std::span<std::uint32_t> words);  // continues from the current position
+    void read_values(std::span<double> values);  // two words each, low word first
 
 private:
+    void read_bytes(std::span<std::byte> bytes);  // whole words
+
     PageSource& source_;
     std::array<std::uint32_t, page_words> page_{};
     BlockPosition at_{};

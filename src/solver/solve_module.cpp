@@ -9,6 +9,7 @@
 
 #include "common/control_file.hpp"
 #include "common/element_records.hpp"
+#include "common/work_units.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -28,29 +29,12 @@ namespace klt {
 
 namespace {
 
-constexpr int factor_scratch_unit = 2;
-constexpr int packed_block_unit = 3;
-constexpr int store_unit = 4;
-constexpr int spill_unit = 7;
-constexpr int eigen_results_unit = 9;
-constexpr int stiffness_unit = 10;
-
 // Progress and phase lines go to the screen only.
 void screen_line(Listing& listing, std::string_view text) { listing.list_line(text, 0, -style_black); }
 void screen_skip(Listing& listing) { listing.list_line("", 1, -style_black); }
 void screen_blocks_left(Listing& listing, int left) {
     listing.list_line("Blocchi Rimanenti: " + field_i(left, 4), overwrite_line, -style_black);
 }
-
-// The paged block store's pages land on their direct records of unit 4.
-class StoreFile final : public PageSink {
-public:
-    explicit StoreFile(RecordFile& file) : file_(file) {}
-    void write_page(std::int32_t record, PageBytes page) override { file_.write_direct(record, page); }
-
-private:
-    RecordFile& file_;
-};
 
 // Load combination factor cards: A..H per static load case, listed and kept as record 11.
 std::vector<double> read_combination_table(CardReader& cards, Listing& listing, int nlc) {
@@ -145,62 +129,44 @@ void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizin
         const std::string count = field_i(stats.zero_diagonals, 7);
         listing.list_line("", 4, 0);
         listing.list_line("ATTENZIONE! - Singolarit\xe0 Soppressa in" + count + " Equazioni", 0, style_red);
-        job.ui.message_box("ATTENZIONE!", "Singolarit\xe0 Soppressa \nin" + count + " Equazioni", BoxIcon::warning,
+        job.ui.message_box("ATTENZIONE!", "Singolarit\xe0 Soppressa \nin" + count + " Equazioni", BoxIcon::question,
                            BoxButtons::ok);
     }
 }
 
-// Factorises block after block: each block goes to the store and reduces the blocks its band
-// reaches. All blocks stay in memory, so no block is read back from scratch.
-FactorSummary factor_in_order(std::span<EquationBlock> blocks, int equation_count, PagedStoreWriter& store,
-                              Listing& listing) {
-    FactorSummary summary;
-    const int nblock = int(blocks.size());
+void write_block_records(RecordFile& file, std::span<const double> values, int block_count) {
+    if (block_count == 0) return;
+    const std::size_t record = values.size() / std::size_t(block_count);
+    for (int b = 0; b < block_count; ++b)
+        write_real_record(file, values.subspan(b * record, record), std::int64_t(record));
+}
+
+// Factorisation, then back-substitution from the store, with the progress lines on the screen.
+FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count) {
+    Listing& listing = job.listing;
+    RecordFile& control = job.units[work_unit::job_control];
+    const BlockProgress show_blocks_left = [&listing](int left) { screen_blocks_left(listing, left); };
+    RecordPageFile pages(job.units[work_unit::block_store]);
+
     screen_skip(listing);
     screen_line(listing, "Fattorizzazione Matrice in Corso...");
     screen_skip(listing);
-    for (int i = 0; i < nblock; ++i) {
-        screen_blocks_left(listing, nblock - i);
-        const BlockShape& s = blocks[i].shape();
-        factor_block(blocks[i].view(), i * s.rows + 1, equation_count, summary.pivots);
-        summary.directory.push_back(write_factored_block(store, blocks[i].view()));
-        const int reached = blocks_reached(s.band, s.rows);
-        for (int m = 1; m <= reached && i + m < nblock; ++m)
-            reduce_following(blocks[i].view(), blocks[i + m].view(), m);
-    }
-    store.flush();
+    PagedStoreWriter writer(pages);
+    FactorSummary factored = factor_blocks(blocks, equation_count, writer, show_blocks_left);
     screen_line(listing, "Fattorizzazione Completata!");
-    return summary;
-}
 
-// Back-substitution from the last block to the first over the factored blocks in memory; the
-// result holds the solution block records in block order.
-std::vector<double> back_substitute_blocks(std::span<const EquationBlock> blocks, Listing& listing) {
     const BlockShape& shape = blocks.front().shape();
-    const int nlc = shape.loads;
-    const int neqb = shape.rows;
-    const int nblock = int(blocks.size());
-    const std::size_t record = std::size_t(nlc) * neqb;
-    std::vector<double> solution(record * nblock, 0.0);
-
-    screen_skip(listing);
-    screen_line(listing, "Sostituzione All'Indietro...");
-    screen_skip(listing);
-    const std::size_t column = std::size_t(blocks_reached(shape.band, neqb) + 1) * neqb;
-    std::vector<double> window(column * nlc, 0.0);
-    for (int b = nblock - 1; b >= 0; --b) {
-        screen_blocks_left(listing, b + 1);
-        const ConstBlockView block = blocks[b].view();
-        for (int c = 0; c < nlc; ++c) {
-            double* w = window.data() + c * column;
-            std::copy_backward(w, w + column - neqb, w + column);  // the window moves down a block
-            for (int r = 0; r < neqb; ++r) w[r] = block.load(r, c);
-        }
-        back_substitute(block, window, nlc);
-        for (int c = 0; c < nlc; ++c)
-            std::copy_n(window.data() + c * column, neqb, solution.data() + b * record + std::size_t(c) * neqb);
+    if (shape.loads > 0) {
+        screen_skip(listing);
+        screen_line(listing, "Sostituzione All'Indietro...");
+        screen_skip(listing);
+        PagedStoreReader reader(pages);
+        const std::vector<double> solution = solve_blocks(reader, factored.directory, shape,
+                                                          reduced_load_records(blocks), show_blocks_left);
+        write_block_records(control, solution, int(blocks.size()));
     }
-    return solution;
+    screen_line(listing, "Risoluzione Equazioni Completata!");
+    return factored;
 }
 
 void list_negative_pivots(Job& job, const PivotLog& pivots) {
@@ -222,19 +188,12 @@ void list_negative_pivots(Job& job, const PivotLog& pivots) {
                        BoxButtons::ok);
 }
 
-void write_block_records(RecordFile& file, std::span<const double> values, int block_count) {
-    if (block_count == 0) return;
-    const std::size_t record = values.size() / std::size_t(block_count);
-    for (int b = 0; b < block_count; ++b)
-        write_real_record(file, values.subspan(b * record, record), std::int64_t(record));
-}
-
 void solve(Job& job) {
     ModuleStatusBlock& status = job.status;
     UnitTable& units = job.units;
     Listing& listing = job.listing;
 
-    RecordFile& control = units[job_control_unit];
+    RecordFile& control = units[work_unit::job_control];
     status = read_module_status_block(control);
 
     const double shift = harmonic_shift(status.harmonic_frequency());
@@ -248,13 +207,14 @@ void solve(Job& job) {
     if (status.node_count < 1) report_solver_error(solve_sizing);
 
     const NodeTables nodes = NodeTables::read(control, status.node_count, neq);
-    units.open_direct(store_unit, job.work_file(store_unit), page_bytes, FileStatus::replace);
-    units.open_sequential(spill_unit, job.work_file(spill_unit), FileStatus::replace);
+    units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store), page_bytes, FileStatus::replace);
+    units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
     const auto nodal_records = sum_nodal_loads(cards, nodes, nlc);
 
     const bool eigen_job = status.analysis_code != 0;
-    if (eigen_job) units.open_sequential(eigen_results_unit, job.work_file(eigen_results_unit), FileStatus::replace);
+    if (eigen_job)
+        units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::replace);
     const BlockShape shape{sizing.block_size, mband, nlc};
     std::vector<EquationBlock> blocks(sizing.block_count, EquationBlock(shape));
     const std::size_t rows = std::size_t(sizing.block_count) * sizing.block_size;
@@ -263,23 +223,19 @@ void solve(Job& job) {
     control.skip_record();  // T of the nodes: the module's records follow
 
     const ElementFile elements =
-        read_element_file(units[stiffness_unit], status.element_count, status.node_count, neq, mband);
+        read_element_file(units[work_unit::element_stiffness], status.element_count, status.node_count, neq, mband);
     const std::vector<double> combination = read_combination_table(job.cards, listing, nlc);
     if (nlc > 0) write_real_record(control, combination, std::int64_t(combination.size()));
 
     const DiagonalStats stats = assemble_blocks(elements.elements, combination, shift, neq, blocks, masses, ratios);
     status.mass_order() = stats.mass_order;
     if (eigen_job) {
-        write_block_records(units[eigen_results_unit], masses, sizing.block_count);
+        write_block_records(units[work_unit::eigen_results], masses, sizing.block_count);
         write_block_records(control, ratios, sizing.block_count);
     }
     list_assembly_report(job, stats, sizing, shift);
 
-    StoreFile store_file(units[store_unit]);
-    PagedStoreWriter store(store_file);
-    const FactorSummary factored = factor_in_order(blocks, neq, store, listing);
-    if (nlc > 0) write_block_records(control, back_substitute_blocks(blocks, listing), sizing.block_count);
-    screen_line(listing, "Risoluzione Equazioni Completata!");
+    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq);
     if (factored.pivots.count != 0) list_negative_pivots(job, factored.pivots);
 }
 
@@ -288,12 +244,13 @@ void solve(Job& job) {
 void run_solve_module(Job& job) {
     job.show_status("Solve");
     UnitTable& units = job.units;
-    units.open_sequential(stiffness_unit, job.work_file(stiffness_unit), FileStatus::old_file);
+    units.open_sequential(work_unit::element_stiffness, job.work_file(work_unit::element_stiffness),
+                          FileStatus::old_file);
     // Scratch of the original out-of-core passes: this solution keeps them in memory, but the job
     // leaves the same set of work files.
-    units.open_sequential(factor_scratch_unit, job.work_file(factor_scratch_unit), FileStatus::replace);
-    units.open_sequential(packed_block_unit, job.work_file(packed_block_unit), FileStatus::replace);
-    units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
+    units.open_sequential(work_unit::solve_scratch, job.work_file(work_unit::solve_scratch), FileStatus::replace);
+    units.open_sequential(work_unit::packed_blocks, job.work_file(work_unit::packed_blocks), FileStatus::replace);
+    units.open_sequential(work_unit::job_control, job.job_control_file(), FileStatus::old_file);
     try {
         solve(job);
     } catch (const std::bad_alloc&) {
@@ -304,10 +261,11 @@ void run_solve_module(Job& job) {
 
     job.listing.page_check(0);
     job.status.page_number = job.listing.page_number();
-    for (int unit : {stiffness_unit, factor_scratch_unit, packed_block_unit, store_unit, spill_unit})
+    for (int unit : {work_unit::element_stiffness, work_unit::solve_scratch, work_unit::packed_blocks,
+                     work_unit::block_store, work_unit::element_spill})
         units.close(unit);
-    if (units.is_open(eigen_results_unit)) units.close(eigen_results_unit);
-    update_work_file_header(units, job.job_control_file(), job_control_unit, job.status);
+    if (units.is_open(work_unit::eigen_results)) units.close(work_unit::eigen_results);
+    update_work_file_header(units, job.job_control_file(), work_unit::job_control, job.status);
 }
 
 }  // namespace klt

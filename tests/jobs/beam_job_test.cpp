@@ -70,6 +70,28 @@ struct BeamJob {
     NodeValues reactions(int load_case) const {
         return node_table(report, "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." + field(load_case));
     }
+    // The element results table of a case: element, then end I forces and end J forces.
+    std::map<int, std::array<double, 12>> end_forces(int load_case) const {
+        std::istringstream in(report);
+        std::string line;
+        const std::string title = "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + field(load_case);
+        while (std::getline(in, line) && line != title) {}
+        while (std::getline(in, line) && line.rfind(" Mat.", 0) != 0) {}
+        std::map<int, std::array<double, 12>> table;
+        std::string end_j;
+        while (std::getline(in, line) && (line.empty() || is_node_row(line))) {
+            if (line.empty() || !std::getline(in, end_j)) continue;
+            std::array<double, 12> forces{};
+            line.resize(77, ' ');
+            end_j.resize(77, ' ');
+            for (int k = 0; k < 6; ++k) {
+                forces[k] = report_number(line.substr(5 + 12 * k, 12));
+                forces[6 + k] = report_number(end_j.substr(5 + 12 * k, 12));
+            }
+            table[std::stoi(line.substr(0, 5))] = forces;
+        }
+        return table;
+    }
     std::vector<ElementStressRecord> stress_records() const {
         auto file = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
         std::vector<ElementStressRecord> records;
@@ -195,6 +217,67 @@ TEST(BeamJob, MirroredColumnsGetTheirOwnStiffness) {
         expect_printed(r.at(c.base)[0], -p, 1e-3, name + " FX");
         expect_printed(r.at(c.base)[4], -c.sign * p * l, 1e-3, name + " MY");
     }
+}
+
+TEST(BeamJob, SimpleSpanAndProppedMemberUnderUniformAndPointLoads) {
+    const BeamJob job("beam_simple_span.dat");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    constexpr double e = 200000, g = e / 2.5, ei = e * 2e-5, gas = g * 0.008, l = 4, w = 4, p = 10, a = 1;
+
+    // Uniform load: midspan 5wL^4/(384EI) + wL^2/(8GAs), end rotations wL^3/(24EI).
+    const auto u1 = job.displacements(1);
+    expect_printed(u1.at(2)[1], 5 * w * l * l * l * l / (384 * ei) + w * l * l / (8 * gas), 1e-4, "midspan");
+    expect_printed(u1.at(1)[5], w * l * l * l / (24 * ei), 1e-4, "rotation at the pin");
+    expect_printed(u1.at(3)[5], -w * l * l * l / (24 * ei), 1e-4, "rotation at the roller");
+    const auto r1 = job.reactions(1);
+    for (int node : {1, 3}) expect_printed(r1.at(node)[1], -w * l / 2, 1e-3, "support " + std::to_string(node));
+    // The member released at J carries 5wL/8 and wL^2/8 at its fixed end, 3wL/8 at the prop.
+    expect_printed(r1.at(4)[1], -5 * w * l / 8, 1e-3, "fixed end FY");
+    expect_printed(r1.at(4)[5], -w * l * l / 8, 1e-3, "fixed end MZ");
+    expect_printed(r1.at(5)[1], -3 * w * l / 8, 1e-3, "prop FY");
+    EXPECT_EQ(r1.at(5)[5], 0.0);
+    const auto f1 = job.end_forces(1);
+    ASSERT_EQ(f1.size(), 3u);
+    expect_printed(f1.at(1)[1], -w * l / 2, 1e-4, "span shear at the pin");
+    expect_printed(f1.at(1)[11], -w * l * l / 8, 1e-4, "span moment at midspan");
+    const std::array<double, 12> propped{0, -5 * w * l / 8, 0, 0, 0, -w * l * l / 8, 0, -3 * w * l / 8, 0, 0, 0, 0};
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(f1.at(3)[k], propped[k], 1e-4 * w * l * l) << "propped row " << k;
+
+    // P at x = a of the span, read at x = L/2: P a (L - x)(2Lx - x^2 - a^2)/(6EIL) + P a (L - x)/(L GAs).
+    const double x = l / 2;
+    const auto u2 = job.displacements(2);
+    expect_printed(u2.at(2)[1], p * a * (l - x) * (2 * l * x - x * x - a * a) / (6 * ei * l) + p * a * (l - x) / (l * gas),
+                   1e-4, "deflection under a point load");
+    const auto r2 = job.reactions(2);
+    expect_printed(r2.at(1)[1], -p * (l - a) / l, 1e-3, "pin under a point load");
+    expect_printed(r2.at(3)[1], -p * a / l, 1e-3, "roller under a point load");
+    expect_printed(job.end_forces(2).at(2)[5], p * a * (l - x) / l, 1e-4, "moment at midspan");
+}
+
+TEST(BeamJob, HeatedBeamPushesThePortalColumnsApart) {
+    const BeamJob job("beam_heated_portal.dat");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    // Each column top moves out by alpha Dt b / 2; by symmetry the joints turn by theta and
+    // -theta: 2 kc (2 theta - 3 psi) + 2 kb theta = 0, psi the column chord rotation. The base
+    // moment is 2 kc (theta - 3 psi) and the column shear, the beam's compression, 6 kc (2 psi - theta) / h.
+    constexpr double h = 4, b = 6, ei = 2e8 * 1e-4, growth = 1e-5 * 100 * b;
+    constexpr double kc = ei / h, kb = ei / b, psi = growth / 2 / h;
+    constexpr double theta = 3 * kc * psi / (2 * kc + kb);
+    constexpr double base_moment = 2 * kc * (theta - 3 * psi), shear = 6 * kc * (2 * psi - theta) / h;
+
+    const auto u = job.displacements(1);
+    expect_printed(u.at(2)[0], -growth / 2, 1e-4, "left top");
+    expect_printed(u.at(3)[0], growth / 2, 1e-4, "right top");
+    expect_printed(u.at(2)[4], -theta, 1e-4, "left joint rotation");
+    expect_printed(u.at(3)[4], theta, 1e-4, "right joint rotation");
+    const auto r = job.reactions(1);
+    expect_printed(r.at(1)[0], shear, 1e-3, "left base FX");
+    expect_printed(r.at(4)[0], -shear, 1e-3, "right base FX");
+    expect_printed(r.at(1)[4], -base_moment, 1e-3, "left base MY");
+    expect_printed(r.at(4)[4], base_moment, 1e-3, "right base MY");
+    const auto beam = job.end_forces(1).at(2);
+    expect_printed(beam[0], shear, 1e-4, "beam axial force at I");
+    expect_printed(beam[6], -shear, 1e-4, "beam axial force at J");
 }
 
 }  // namespace

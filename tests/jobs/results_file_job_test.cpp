@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/control_file.hpp"
 #include "platform/record_file.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
@@ -188,6 +189,34 @@ TEST(ResultsFileJob, AShorterSecondRunLeavesNoStaleRecords) {
     EXPECT_LT(std::filesystem::file_size(dir / "job.RST"), longer);
     ASSERT_EQ(r.records.size(), 3u + 2 * 13);  // three nodes, two bars, the node list, its reactions
     EXPECT_NEAR(r.records.back()[0], -1.0, 1e-6);
+}
+
+// Supports that never carry a reaction leave the reaction section empty and a restrained-node
+// count of 0; a job without the case loop (modes only, no load cases) keeps its first header.
+TEST(ResultsFileJob, HeaderRewriteAndEmptyReactionSection) {
+    TempDir dir;
+    std::string unloaded = static_chain(2, 1);
+    unloaded.replace(unloaded.find("\n3 1 1\n"), 7, "\n3 1 0\n");
+    ASSERT_EQ(run_deck(dir, unloaded, "/H").status, 0);
+    const ResultsReader r = ResultsReader::text(test::read_file_text(dir / "job.RST"));
+    EXPECT_EQ(r.records.size(), 1u + 2 * 13);  // the displacements and the two bar blocks only
+    EXPECT_EQ(r.header[14], 0);
+
+    std::string modes = unloaded.substr(0, unloaded.find("SOLVE")) +
+                        "SOLVE\n2 0 2 0 0 0 0 0\n3 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0\nEIGEN\n2 1 0 0 0 0\nSTRES\n0\nEND\n";
+    modes.replace(modes.find(" -1 1 0 0 0 0 0\n"), 16, " -1 0 0 1 0 0 0\n");  // no load cases, analysis code 1
+    const auto run = run_deck(dir, modes, "/H");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ResultsReader m = ResultsReader::text(test::read_file_text(dir / "job.RST"));
+    RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::old_file);
+    const ModuleStatusBlock s = read_module_status_block(control);
+    EXPECT_EQ(m.header[14], s.eigen_page_number);  // not replaced by a restrained-node count
+    EXPECT_EQ(m.header[16], 1);
+    EXPECT_EQ(m.header[17], 2);  // every mode significant
+    ASSERT_EQ(m.records.size(), 5u + 2);  // eigenvalues, then one record of three nodes per mode
+    EXPECT_GT(m.records[0][0], m.records[0][1]);
+    EXPECT_EQ(m.records[0][2], 0.0);
+    EXPECT_NEAR(m.records[5][12], 1.0, 1e-7);  // mode 1 normalised at node 3
 }
 
 TEST(ResultsFileJob, InterfaceMode1NamesTheFileKlttape6) {

@@ -218,6 +218,26 @@ TEST(SpectrumJob, ThreeDirectionsCombineBySrss) {
         ASSERT_TRUE(combined);
         EXPECT_NEAR(*combined, std::sqrt(squares), 1e-4 * std::sqrt(squares) + 1e-9) << column;
     }
+
+    // Equivalent nodal forces (unit mass at node 2): per mode m phi / mu, normalised; combined over
+    // the modes in each direction, then over the directions.
+    EXPECT_THAT(job.report, HasSubstr(" HZ)  ** VALORI NORMALIZZATI **\n\n Nodo          FX          FY          FZ\n"));
+    for (int column : {1, 2}) {
+        double squares = 0;
+        for (int d = 0; d < 2; ++d)
+            for (int mode = 1; mode <= 2; ++mode) {
+                const std::string m_text = std::to_string(mode);
+                const auto phi = table_value(job.report, "TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  " + m_text, 2, column);
+                const auto force = table_value(job.report, "FORZE NODALI EQUIVALENTI - SPETTRO DI RISPOSTA - MODO  " + m_text,
+                                               2, column);
+                ASSERT_TRUE(phi && force);
+                EXPECT_NEAR(*force, *phi / b.mu[mode - 1], 1e-4 * std::abs(*force) + 1e-9) << mode;
+                squares += std::pow(*force * b.modal_coefficient[d][mode - 1], 2);
+            }
+        const auto combined = table_value(job.report, "FORZE NODALI EQUIVALENTI - SPETTRO DI RISPOSTA - COMBIN. SRSS", 2, column);
+        ASSERT_TRUE(combined);
+        EXPECT_NEAR(*combined, std::sqrt(squares), 1e-4 * std::sqrt(squares)) << column;
+    }
 }
 
 TEST(SpectrumJob, RestartReplacesOnlyTheModalDataBlock) {

@@ -8,6 +8,7 @@
 #include "results/result_stages.hpp"
 #include "results/station_record.hpp"
 #include "results/stres_run.hpp"
+#include "frame_stiffness.hpp"
 #include "stres_job.hpp"
 
 #include <gmock/gmock.h>
@@ -88,20 +89,6 @@ std::vector<double> numbers_after(const std::string& report, const std::string& 
     return {};
 }
 
-// 12 x 12 stiffness of a prismatic space frame member in its own axes, by columns.
-std::array<double, 144> frame_stiffness(double ea, double gj, double ei, double l) {
-    std::array<double, 144> k{};
-    auto set = [&k](int i, int j, double v) { k[j * 12 + i] = v, k[i * 12 + j] = v; };
-    set(0, 0, ea / l), set(6, 6, ea / l), set(0, 6, -ea / l);
-    set(3, 3, gj / l), set(9, 9, gj / l), set(3, 9, -gj / l);
-    const double a = 12 * ei / (l * l * l), b = 6 * ei / (l * l);
-    set(1, 1, a), set(7, 7, a), set(1, 7, -a), set(1, 5, b), set(1, 11, b), set(5, 7, -b), set(7, 11, -b);
-    set(5, 5, 4 * ei / l), set(11, 11, 4 * ei / l), set(5, 11, 2 * ei / l);
-    set(2, 2, a), set(8, 8, a), set(2, 8, -a), set(2, 4, -b), set(2, 10, -b), set(4, 8, b), set(8, 10, b);
-    set(4, 4, 4 * ei / l), set(10, 10, 4 * ei / l), set(4, 10, 2 * ei / l);
-    return k;
-}
-
 // Propped cantilever as a BEAMX element writes it: end I on a prop (rotation 3 released), end J
 // fixed, uniform load q along local 2 in set A, one station at 3L/8. Both nodes stay put.
 constexpr double q = 2, span_l = 4, ei = 1000;
@@ -116,7 +103,7 @@ std::vector<double> propped_cantilever_first_record(bool with_stiffness) {
     tail[0] = tail[4] = tail[8] = 1;                      // axes
     for (int i = 0; i < 12; ++i) tail[9 + 13 * i] = 1;    // end transform
     if (with_stiffness) {
-        const auto k = frame_stiffness(1e5, 500, ei, span_l);
+        const auto k = test::frame_stiffness(1e5, 500, ei, ei, span_l);
         std::copy(k.begin(), k.end(), tail + 153);
     }
     double* fixed = tail + 297;                           // set A before condensation

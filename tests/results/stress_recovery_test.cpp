@@ -9,6 +9,7 @@
 
 #include "job/solver_error.hpp"
 #include "platform/io_error.hpp"
+#include "frame_stiffness.hpp"
 
 namespace klt {
 namespace {
@@ -108,21 +109,6 @@ TEST(ShellCorners, LoadTermsInEveryCornerPlusCornerMatrices) {
     EXPECT_EQ(blocks[3 * 18], -7);       // no fourth block
 }
 
-// 12 x 12 stiffness of a prismatic space frame member in its own axes, by columns.
-std::array<double, 144> frame_stiffness(double ea, double gj, double ei2, double ei3, double l) {
-    std::array<double, 144> k{};
-    auto set = [&k](int i, int j, double v) { k[j * 12 + i] = v, k[i * 12 + j] = v; };
-    set(0, 0, ea / l), set(6, 6, ea / l), set(0, 6, -ea / l);
-    set(3, 3, gj / l), set(9, 9, gj / l), set(3, 9, -gj / l);
-    const double a = 12 * ei3 / (l * l * l), b = 6 * ei3 / (l * l);
-    set(1, 1, a), set(7, 7, a), set(1, 7, -a), set(1, 5, b), set(1, 11, b), set(5, 7, -b), set(7, 11, -b);
-    set(5, 5, 4 * ei3 / l), set(11, 11, 4 * ei3 / l), set(5, 11, 2 * ei3 / l);
-    const double c = 12 * ei2 / (l * l * l), d = 6 * ei2 / (l * l);
-    set(2, 2, c), set(8, 8, c), set(2, 8, -c), set(2, 4, -d), set(2, 10, -d), set(4, 8, d), set(8, 10, d);
-    set(4, 4, 4 * ei2 / l), set(10, 10, 4 * ei2 / l), set(4, 10, 2 * ei2 / l);
-    return k;
-}
-
 // Local 1 = global Y, local 2 = -global X, local 3 = global Z.
 BeamRecoveryTail turned_beam() {
     BeamRecoveryTail b;
@@ -155,7 +141,7 @@ TEST(BeamSections, WithoutReleasesEndsTakeTheNodeValuesInElementAxes) {
 TEST(BeamSections, ReleasedRotationMakesItsEndMomentZero) {
     const double ei3 = 2000, l = 4;
     auto b = turned_beam();
-    b.node_stiffness = frame_stiffness(5e5, 800, 1500, ei3, l);
+    b.node_stiffness = test::frame_stiffness(5e5, 800, 1500, ei3, l);
     b.release_i = 1;                         // only theta3 at end I
     b.fixed_end_forces[1 * 12 + 5] = 30;     // set B: fixed-end M3 at end I
     const std::array<double, 12> d{0.001, 0.01, 0.002, 0.003, 0.004, 0.2, 0.0005, -0.02, 0.001, 0.002, 0.003, 0.05};

@@ -1,6 +1,7 @@
 // The delete-files dialog and the list of the files it covers.
 #include "app/qt/delete_dialog.hpp"
 
+#include "app/qt/dialog_widgets.hpp"
 #include "app/qt/text.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -16,23 +17,6 @@
 #include <QVBoxLayout>
 
 namespace klt {
-
-namespace {
-
-template <class W>
-W* numbered(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QGroupBox* group(const QString& caption, std::initializer_list<QWidget*> widgets) {
-    auto* box = new QGroupBox(caption);
-    auto* layout = new QVBoxLayout(box);
-    for (QWidget* w : widgets) layout->addWidget(w);
-    return box;
-}
-
-}  // namespace
 
 FileListDialog::FileListDialog(const FileSelection& selection, bool for_deletion, QWidget* parent)
     : QDialog(parent) {

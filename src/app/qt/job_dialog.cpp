@@ -1,6 +1,7 @@
 // The run parameters dialog: the job's folder and input file, its title and the run options.
 #include "app/qt/job_dialog.hpp"
 
+#include "app/qt/dialog_widgets.hpp"
 #include "app/qt/job_files.hpp"
 #include "app/qt/main_window.hpp"
 #include "app/qt/text.hpp"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -30,18 +32,6 @@ namespace fs = std::filesystem;
 
 const QString current_folder_entry = QStringLiteral("\"Cartella Corrente\"");
 
-template <class W>
-W* numbered(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QGroupBox* group(const QString& caption, std::initializer_list<QWidget*> widgets) {
-    auto* box = new QGroupBox(caption);
-    auto* layout = new QVBoxLayout(box);
-    for (QWidget* w : widgets) layout->addWidget(w);
-    return box;
-}
 
 QLabel* path_label(int id) {
     auto* label = numbered(new QLabel, id);
@@ -200,11 +190,11 @@ void RunParametersDialog::browse() {
     files->setAttribute(Qt::WA_DeleteOnClose);
     files->setOption(QFileDialog::DontUseNativeDialog);
     files->setFileMode(QFileDialog::ExistingFile);
-    const QString upper = file_name_text(extension_).toUpper();
-    const QString lower = upper.toLower();
-    files->setNameFilters({QStringLiteral("File Input Keltrano (*%1 *%2)").arg(upper, lower),
-                           QStringLiteral("File Output Keltrano (*.OUT *.out)"),
-                           QStringLiteral("File Risultati Keltrano (*.RST *.rst)"),
+    // The filters read as written; the masks match names in any case.
+    files->setFilter(files->filter() & ~QDir::CaseSensitive);
+    files->setNameFilters({QStringLiteral("File Input Keltrano (*%1)").arg(file_name_text(extension_).toUpper()),
+                           QStringLiteral("File Output Keltrano (*.OUT)"),
+                           QStringLiteral("File Risultati Keltrano (*.RST)"),
                            QStringLiteral("File Lavoro Keltrano (*.0*)"), QStringLiteral("Tutti i File (*.*)")});
     files->setWindowModality(Qt::ApplicationModal);
     connect(files, &QFileDialog::fileSelected, this, [this](const QString& name) {

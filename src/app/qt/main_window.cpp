@@ -45,6 +45,7 @@ QMessageBox::Icon qt_icon(BoxIcon icon) {
     switch (icon) {
     case BoxIcon::error: return QMessageBox::Critical;
     case BoxIcon::warning: return QMessageBox::Warning;
+    case BoxIcon::question: return QMessageBox::Question;
     case BoxIcon::information: break;
     }
     return QMessageBox::Information;

@@ -21,7 +21,6 @@ BeamPoint cross(const BeamPoint& a, const BeamPoint& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-constexpr double reuse_tolerance = 1e-12;
 
 // Bending stiffness terms after the shear correction.
 struct Bending {
@@ -281,21 +280,6 @@ BeamMatrices beam_element_matrices(const BeamMaterial& material, const BeamSecti
 
     for (const int i : {0, 1, 2, 6, 7, 8}) out.masses[i] = out.mass / 2;
     return out;
-}
-
-bool beam_same_element_data(const BeamElementData& previous, const BeamElementData& current)
-{
-    if (previous.release_i != current.release_i || previous.release_j != current.release_j ||
-        previous.load_refs != current.load_refs || previous.gravity != current.gravity)
-        return false;
-    const double length = current.frame.length;
-    if (std::abs(previous.frame.length - length) > reuse_tolerance * length) return false;
-    // Components of unit vectors: an absolute tolerance is relative to the vector.
-    for (int k = 0; k < 3; ++k)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(previous.frame.axes[k][c] - current.frame.axes[k][c]) > reuse_tolerance)
-                return false;
-    return true;
 }
 
 }  // namespace klt

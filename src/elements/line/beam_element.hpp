@@ -101,9 +101,4 @@ BeamMatrices beam_element_matrices(const BeamMaterial& material, const BeamSecti
                                    std::span<const BeamEndForces> fixed_end_sets,
                                    std::span<const BeamElementLoad> element_loads);
 
-// True when an element's matrices may be taken from `previous` unchanged: same releases, load
-// references and gravity, length within relative 1e-12 and all nine direction cosines within
-// 1e-12. The caller also compares the material and section numbers.
-bool beam_same_element_data(const BeamElementData& previous, const BeamElementData& current);
-
 }  // namespace klt

@@ -39,22 +39,21 @@ std::string right(std::string_view text, int width) {
     return std::string(pad > 0 ? pad : 0, ' ') + std::string(text);
 }
 
-void skip(Listing& listing, int lines) { listing.list_line("", lines, style_black); }
 
 void list_table_heading(Listing& listing, std::string_view title, std::string_view first,
                         std::string_view second) {
     listing.list_line(title, 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     listing.list_line(first, 0, style_dark_blue);
     if (!second.empty()) listing.list_line(second, 0, style_dark_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
 }
 
 void list_group_heading(Listing& listing, int group, std::span<const std::int32_t, 14> header) {
     ReportLine title;
     title << "........  ELEMENTI BEAM TRI-DIMENSIONALI - GRUPPO" << field_i(group, 5);
     listing.list_line(title, 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     constexpr std::array<std::string_view, 5> counts{
         "Numero di Elementi                    =", "Numero di Differenti Set di Propriet\xe0 =",
         "Numero Set Reazioni Incastro Perfetto =", "Numero di Materiali                   =",
@@ -65,7 +64,7 @@ void list_group_heading(Listing& listing, int group, std::span<const std::int32_
         line << counts[k] << field_i(header[k + 1], 5);
         listing.list_line(line, 0, style_dark_blue);
     }
-    skip(listing, 4);
+    skip_lines(listing, 4);
 }
 
 void require_all_given(const std::vector<bool>& given, int error) {
@@ -99,7 +98,7 @@ std::vector<BeamMaterial> read_materials(CardReader& cards, Listing& listing, in
     }
     // A row no card gave has nothing to build a member from.
     require_all_given(given, beam_material_card);
-    skip(listing, 4);
+    skip_lines(listing, 4);
     return materials;
 }
 
@@ -130,7 +129,7 @@ std::vector<BeamSection> read_sections(CardReader& cards, Listing& listing, int 
         given[s - 1] = true;
     }
     require_all_given(given, beam_section_card);
-    skip(listing, 4);
+    skip_lines(listing, 4);
     return sections;
 }
 
@@ -181,7 +180,7 @@ std::vector<BeamEndForces> read_fixed_end_sets(CardReader& cards, Listing& listi
         end_j << field_x(8) << "J";
         list_end_values(end_j, std::span<const double>(f).last(6));
         listing.list_line(end_j, 0, style_black);
-        skip(listing, 1);
+        skip_lines(listing, 1);
         sets[n - 1] = f;
         given[n - 1] = true;
     }
@@ -215,7 +214,7 @@ std::vector<BeamElementLoad> read_element_loads(CardReader& cards, Listing& list
         second_row << field_x(4) << field_f(q.b, 11, 7);
         list_end_values(second_row, std::array{q.p1, q.p2, q.m1, q.m3});
         listing.list_line(second_row, 0, style_black);
-        skip(listing, 1);
+        skip_lines(listing, 1);
         q.dq = q2i - q.q2j;
         q.dm = m1i - q.m1j;
         loads[n - 1] = q;
@@ -260,18 +259,6 @@ void check_active_card(ElementCard& c, const BeamTables& tables, int node_count)
     if (c.increment == 0) c.increment = 1;
 }
 
-struct GroupTotals {
-    double volume = 0, weight = 0, mass = 0;
-};
-
-void list_totals(Listing& listing, const GroupTotals& totals) {
-    skip(listing, 2);
-    ReportLine line;
-    line << "VOLUME =" << field_e(totals.volume, 12, 4, 'D', true) << field_x(8) << "PESO ="
-         << field_e(totals.weight, 12, 4, 'D', true) << field_x(8) << "MASSA ="
-         << field_e(totals.mass, 12, 4, 'D', true);
-    listing.list_line(line, 0, style_dark_blue);
-}
 
 // The element's matrices into the work area, in the layout of its two records.
 void fill_work_area(ElementWorkArea& work, const BeamMatrices& m) {
@@ -391,7 +378,7 @@ void beam_group(ElementGroup& group) {
 
     generate_line_elements(ne, node_count, beam_element_card, read_card, active,
                            [&](int number) { group.report_inactive(number); });
-    list_totals(listing, totals);
+    list_group_totals(listing, totals);
 }
 
 void run_beam_module(Job& job) { run_element_module(job, beam_module); }

@@ -54,29 +54,28 @@ SpringCard read_spring_card(CardReader& cards, int node_count) {
     return s;
 }
 
-void skip(Listing& listing, int lines) { listing.list_line("", lines, style_black); }
 
 void list_heading(Listing& listing, int group, int ne) {
     ReportLine title;
     title << "........  ELEMENTI BOUNDARY - GRUPPO" << field_i(group, 5);
     listing.list_line(title, 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     ReportLine count;
     count << "Numero di Elementi =" << field_i(ne, 6);
     listing.list_line(count, 0, style_dark_blue);
-    skip(listing, 2);
+    skip_lines(listing, 2);
     listing.list_line("DATI ELEMENTI BOUNDARY", 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     listing.list_line("  Elem     N  Cos(X)  Cos(Y)  Cos(Z) Kd Kr      Spost.      Rotaz.   Rigidezza", 0,
                       style_dark_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
 }
 
 void list_multipliers(Listing& listing, const std::array<double, 8>& m) {
-    skip(listing, 4);
+    skip_lines(listing, 4);
     listing.page_check(4);
     listing.list_line("MOLTIPLICATORI DEL CARICO DI ELEMENTO", 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     for (int half = 0; half < 2; ++half) {
         ReportLine line;
         line << (half == 0 ? "A,B,C,D:  " : "E,F,G,H:  ");

@@ -3,6 +3,7 @@
 
 #include "common/element_records.hpp"
 #include "job/card_reader.hpp"
+#include "job/fields.hpp"
 #include "job/inactive_element.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -233,6 +234,17 @@ int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const i
                                                                      .location = first(work.location),
                                                                      .values = work.stress_values()});
     return band;
+}
+
+void skip_lines(Listing& listing, int lines) { listing.list_line("", lines, style_black); }
+
+void list_group_totals(Listing& listing, const GroupTotals& totals) {
+    skip_lines(listing, 2);
+    ReportLine line;
+    line << "VOLUME =" << field_e(totals.volume, 12, 4, 'D', true) << field_x(8) << "PESO ="
+         << field_e(totals.weight, 12, 4, 'D', true) << field_x(8) << "MASSA ="
+         << field_e(totals.mass, 12, 4, 'D', true);
+    listing.list_line(line, 0, style_dark_blue);
 }
 
 void generate_line_elements(int element_count, int node_count, int card_error, const LineCardReader& read_card,

@@ -13,6 +13,7 @@
 
 namespace klt {
 
+class Listing;
 struct Job;
 
 // Element stress records, group headers and stress placeholders are written only for jobs with
@@ -130,6 +131,15 @@ void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<cons
 // the stress record. Returns the element band, 0 for an element without equations.
 int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
                    int freedoms_per_node, int material, int reaction_flag = 0);
+
+// Sums of a group's active elements, listed after its last element.
+struct GroupTotals {
+    double volume = 0.0, weight = 0.0, mass = 0.0;
+};
+// Two blank lines, then "VOLUME =", "PESO =", "MASSA =" each as 1PD12.4, 8 blanks apart.
+void list_group_totals(Listing& listing, const GroupTotals& totals);
+// nskip blank lines in the group report.
+void skip_lines(Listing& listing, int lines);
 
 // The parts of a line-element card the generation rule looks at.
 struct LineCard {

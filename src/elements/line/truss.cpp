@@ -39,27 +39,26 @@ struct ElementCard {
 };
 
 void list(Listing& listing, const ReportLine& line, int style) { listing.list_line(line, 0, style); }
-void skip(Listing& listing, int lines) { listing.list_line("", lines, style_black); }
 
 void list_group_heading(Listing& listing, int group, int ne, int nmat) {
     ReportLine title;
     title << "........  ELEMENTI TRUSS TRI-DIMENSIONALI - GRUPPO" << field_i(group, 5);
     list(listing, title, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     ReportLine members;
     members << "Numero di Membrature Truss     =" << field_i(ne, 6);
     list(listing, members, style_dark_blue);
     ReportLine properties;
     properties << "Numero di Differenti Propriet\xe0 =" << field_i(nmat, 6);
     list(listing, properties, style_dark_blue);
-    skip(listing, 4);
+    skip_lines(listing, 4);
     listing.list_line("PROPRIETA' ELEMENTI TRUSS", 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     listing.list_line(" Tipo      Modulo   Coef.Dil.        Area        Peso     Densit\xe0     Momento", 0,
                       style_dark_blue);
     listing.list_line("         di Young     Termica     Sezione   Specifico    di Massa   Iner.Min.", 0,
                       style_dark_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
 }
 
 void list_property(Listing& listing, const PropertyCard& c) {
@@ -81,12 +80,12 @@ TrussMultipliers read_multipliers(CardReader& cards) {
 }
 
 void list_multipliers(Listing& listing, const TrussMultipliers& m) {
-    skip(listing, 4);
+    skip_lines(listing, 4);
     listing.page_check(12);
     listing.list_line("MOLTIPLICATORI DI CARICO GLOBALE", 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     listing.list_line("Car.       Dir-X       Dir-Y       Dir-Z        Temp", 0, style_dark_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     for (int set = 0; set < 8; ++set) {
         ReportLine line;
         line << "  " << std::string(1, static_cast<char>('A' + set)) << " ";
@@ -98,14 +97,11 @@ void list_multipliers(Listing& listing, const TrussMultipliers& m) {
 void list_element_heading(Listing& listing) {
     listing.page_check(0);
     listing.list_line("DATI ELEMENTI TRUSS 3/D", 0, style_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
     listing.list_line(" Truss    Nodo I    Nodo J      Tipo       Delta T     Banda", 0, style_dark_blue);
-    skip(listing, 1);
+    skip_lines(listing, 1);
 }
 
-struct GroupTotals {
-    double volume = 0.0, weight = 0.0, mass = 0.0;
-};
 
 }  // namespace
 
@@ -226,12 +222,7 @@ void truss_group(ElementGroup& group) {
     generate_line_elements(ne, node_count, truss_element_card, read_card, active,
                            [&](int number) { group.report_inactive(number); });
 
-    skip(listing, 2);
-    ReportLine line;
-    line << "VOLUME =" << field_e(totals.volume, 12, 4, 'D', true) << field_x(5) << "PESO =" 
-         << field_e(totals.weight, 12, 4, 'D', true) << field_x(5) << "MASSA ="
-         << field_e(totals.mass, 12, 4, 'D', true);
-    listing.list_line(line, 0, style_dark_blue);
+    list_group_totals(listing, totals);
 }
 
 void run_truss_module(Job& job) { run_element_module(job, truss_module); }

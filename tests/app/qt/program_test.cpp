@@ -16,7 +16,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -234,6 +237,44 @@ TEST_F(WindowProgram, JobDialogKeepsTheJobFolderWhenCurrentFolderIsChosenAgain) 
     folders->setCurrentIndex(0);
     EXPECT_EQ(jobs_box->count(), 2);
     EXPECT_EQ(jobs_box->currentText(), "Trave");
+    click(dialog, "2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session->words.main_loop_state == 0; }));
+}
+
+// "&Sfoglia...": the open-file dialog's title and filters read as written, and the input mask
+// finds the job's files whatever the case of their extensions.
+TEST_F(WindowProgram, BrowseShowsTheFiltersAsWrittenAndFindsEitherCase) {
+    session->window.action(MenuItem::open)->trigger();
+    QWidget* dialog = wait_for_modal(QStringLiteral("101"));
+    ASSERT_NE(dialog, nullptr);
+    auto* folders = dialog->findChild<QComboBox*>(QStringLiteral("1004"));
+    folders->setCurrentIndex(folders->findText(QStringLiteral("TRAVI")));
+    click(dialog, "1007");
+    auto* files = wait_for_modal<QFileDialog>(QStringLiteral("open_file"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->windowTitle(), "Apertura File Input Keltrano");
+    EXPECT_EQ(files->nameFilters(),
+              (QStringList{"File Input Keltrano (*.DAT)", "File Output Keltrano (*.OUT)",
+                           "File Risultati Keltrano (*.RST)", "File Lavoro Keltrano (*.0*)", "Tutti i File (*.*)"}));
+
+    auto* model = files->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(QString::fromStdString(jobs.string()));
+    QStringList listed;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        listed.clear();
+        for (int row = 0; row < model->rowCount(folder); ++row) listed << model->fileName(model->index(row, 0, folder));
+        listed.sort();
+        return listed.size() == 2;
+    }));
+    EXPECT_EQ(listed, (QStringList{"Trave.dat", "altro.DAT"}));
+
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("Trave.dat"));  // typed: a chosen file is the dialog's own business
+    QMetaObject::invokeMethod(files, "accept");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dialog; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("1015"))->text(), "Trave Appoggiata");
     click(dialog, "2");
     EXPECT_TRUE(QTest::qWaitFor([&] { return session->words.main_loop_state == 0; }));
 }

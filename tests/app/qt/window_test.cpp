@@ -167,12 +167,19 @@ TEST_F(Frame, PauseDialogButtonSwitchesBetweenContinueAndPause) {
     EXPECT_EQ(words.listing_paused, 0);
 }
 
-TEST_F(Frame, ContinueClearsThePauseAndGraysItself) {
+// The page-end prompt tells the user to press Alt-C: the menu bar's access key must reach "&Continua".
+TEST_F(Frame, AltCContinuesThePausedListingAndGraysContinua) {
+    window.setGeometry(0, 0, 400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     words.listing_paused = 1;
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);  // grayed: nothing happens
+    EXPECT_EQ(words.listing_paused, 1);
     window.set_menu_state(MenuItem::continue_listing, MenuState::enabled);
-    window.action(MenuItem::continue_listing)->trigger();
-    EXPECT_EQ(words.listing_paused, 0);
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return words.listing_paused == 0; }));
     EXPECT_FALSE(enabled(MenuItem::continue_listing));
+    window.hide();
 }
 
 TEST_F(Frame, AboutBoxShowsNameAndRelease) {

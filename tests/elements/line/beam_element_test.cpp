@@ -495,28 +495,5 @@ TEST(BeamGravity, AmountsAndLumpedMasses)
     }
 }
 
-// ---- reuse ----
-
-TEST(BeamReuse, OnlyAlikeElementsShareMatrices)
-{
-    const BeamElementData a{beam_frame({0, 0, 0}, {3, 0, 0}, -3), 0, 11, {1, 0, 0, -1}, {}};
-    BeamElementData b = a;
-    EXPECT_TRUE(beam_same_element_data(a, b));
-    b.frame.length *= 1 + 1e-14;
-    EXPECT_TRUE(beam_same_element_data(a, b));
-    b = a;
-    b.frame = beam_frame({0, 0, 0}, {0, 3, 0}, -3);  // same length, along Y
-    EXPECT_FALSE(beam_same_element_data(a, b));
-    b = a;
-    b.frame = beam_frame({0, 0, 0}, {3, 0.003, 0}, -3);  // 0.1 % off the axis
-    EXPECT_FALSE(beam_same_element_data(a, b));
-    b = a;
-    b.release_j = 1;
-    EXPECT_FALSE(beam_same_element_data(a, b));
-    b = a;
-    b.load_refs[2] = -1;
-    EXPECT_FALSE(beam_same_element_data(a, b));
-}
-
 }  // namespace
 }  // namespace klt

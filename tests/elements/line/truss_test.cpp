@@ -137,7 +137,7 @@ TEST(TrussGroup, ThreeBarPlaneTrussRecords) {
     EXPECT_NE(report.find("........  ELEMENTI TRUSS TRI-DIMENSIONALI - GRUPPO    1"), std::string::npos);
     EXPECT_NE(report.find("     2         2         3         1        0.0000         3"), std::string::npos);
     EXPECT_NE(report.find("     3         1         3         1       10.0000         1"), std::string::npos);
-    EXPECT_NE(report.find("VOLUME =  1.6000D+01     PESO =  8.0000D+01     MASSA =  3.2000D+01"), std::string::npos);
+    EXPECT_NE(report.find("VOLUME =  1.6000D+01        PESO =  8.0000D+01        MASSA =  3.2000D+01"), std::string::npos);
 }
 
 TEST(TrussGroup, NoStressRecordsWithoutLoadCasesOrStressAnalysis) {
