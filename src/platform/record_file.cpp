@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -454,6 +455,19 @@ void UnitTable::close(int unit) {
     RecordFile file = std::move(it->second);
     files_.erase(it);
     file.close();
+}
+
+void UnitTable::close_each() {
+    std::optional<IoError> failure;
+    while (!files_.empty()) {
+        auto node = files_.extract(files_.begin());
+        try {
+            node.mapped().close();
+        } catch (const IoError& e) {
+            if (!failure) failure = e;
+        }
+    }
+    if (failure) throw *failure;
 }
 
 void UnitTable::close_all() noexcept {

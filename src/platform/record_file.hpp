@@ -122,7 +122,9 @@ public:
     void guard(std::optional<FileIdentity> file) { guarded_ = file; }
     std::optional<FileIdentity> guarded() const { return guarded_; }
     void close(int unit);
-    void close_all() noexcept;
+    // Closes every unit; a failure to write held records or to close is raised once all are closed.
+    void close_each();
+    void close_all() noexcept;  // on the way out after an error: what cannot be written is dropped
     void flush_all();
 
 private:
