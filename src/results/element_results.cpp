@@ -36,16 +36,11 @@ enum ElementType : int { truss_type = 1, beam_type, membrane_type, plane_type, s
 std::string e12(double v) { return field_e(v + 0.0, 12, 4, 'D', true); }
 std::string e13(double v) { return field_e(v + 0.0, 13, 4, 'D', true); }
 
-std::string right(std::string_view text, int width) {
-    const auto w = static_cast<std::size_t>(std::max<int>(width, static_cast<int>(text.size())));
-    return std::string(w - text.size(), ' ') + std::string(text);
-}
-
 // A heading line whose labels end where the value columns of the rows end.
 std::string columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end, int width) {
     int end = first_end;
     for (std::string_view label : labels) {
-        prefix += right(label, end - static_cast<int>(prefix.size()));
+        prefix += field_right(label, end - static_cast<int>(prefix.size()));
         end += width;
     }
     return prefix;

@@ -20,10 +20,6 @@ namespace {
 constexpr int shape_file_unit = 3;
 constexpr int eigen_results_unit = 9;
 
-std::string right(std::string_view label, int width) {
-    return std::string(static_cast<std::size_t>(width) - label.size(), ' ') + std::string(label);
-}
-
 // New page, heading lines (style 5), blank, column heading (style 4), blank.
 void start_table(Listing& listing, std::initializer_list<std::string> headings, const std::string& columns) {
     listing.page_check(0);
@@ -61,7 +57,7 @@ void print_eigenvalue_table(StresRun& run) {
     heading << "TABELLA DEGLI AUTOVALORI - ITERAZIONE No." << field_i(run.modal.iterations, 3)
             << " - TOLLERANZA =" << field_e(run.modal.convergence, 11, 4, 'D');
     std::string columns = "Modo";
-    for (std::string_view label : {"Autovalore", "Pulsazione", "Frequenza", "Periodo"}) columns += right(label, 15);
+    for (std::string_view label : {"Autovalore", "Pulsazione", "Frequenza", "Periodo"}) columns += field_right(label, 15);
     start_table(listing, {heading.text()}, columns);
     for (int mode = 1; mode <= run.frequency_count; ++mode) {
         const double lambda = 1.0 / run.modal.mu[mode - 1];
@@ -80,7 +76,7 @@ std::string frequency_text(double f) { return "(FREQ.=" + field_f(f, 8, 2) + " H
 std::string node_table_heading() {
     std::string columns = " Nodo";
     for (std::string_view label : {"Spost-X", "Spost-Y", "Spost-Z", "Rotaz-XX", "Rotaz-YY", "Rotaz-ZZ"})
-        columns += right(label, 12);
+        columns += field_right(label, 12);
     return columns;
 }
 
