@@ -3,6 +3,7 @@
 // results file.
 #include "results/element_results.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -24,7 +25,6 @@ namespace klt {
 
 namespace {
 
-constexpr int element_stress_unit = 1;
 constexpr double pi_squared = 9.869604404;
 constexpr int plane_points = 5;
 constexpr std::string_view plane_point_labels[plane_points] = {" CEN", " L-I", " J-K", " I-J", " K-L"};
@@ -336,7 +336,7 @@ ElementResultBlock result_block(const ElementStressData& e, const ElementValues*
 void walk_elements(StresRun& run, std::span<const double> solution, bool printing) {
     Job& job = run.job;
     Listing& listing = job.listing;
-    RecordFile& file = job.units[element_stress_unit];
+    RecordFile& file = job.units[work_unit::element_stress];
     const bool combination = run.pass.current == 0;
     const bool report = printing && !run.results_wanted;
     file.rewind();

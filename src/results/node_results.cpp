@@ -2,6 +2,7 @@
 // tables of the report (displacements, eigenvalues, mode shapes, spectrum displacements).
 #include "results/node_results.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -17,8 +18,6 @@ namespace klt {
 
 namespace {
 
-constexpr int shape_file_unit = 3;
-constexpr int eigen_results_unit = 9;
 
 // New page, heading lines (style 5), blank, column heading (style 4), blank.
 void start_table(Listing& listing, std::initializer_list<std::string> headings, const std::string& columns) {
@@ -107,13 +106,13 @@ void fill_node_result_files(StresRun& run) {
         control.skip_records(run.skip_count);
     }
     if (code == 0) return;
-    RecordFile& eigen = units[eigen_results_unit];
+    RecordFile& eigen = units[work_unit::eigen_results];
     eigen.rewind();
     eigen.skip_records(run.block_count);  // mass diagonal records
     run.modal = code == 3 ? read_modal_block(eigen) : read_mode_records(eigen, run.frequency_count);
     run.significant_modes = run.modal.significant_count;
     if (run.significant_modes < 1) return;
-    RecordFile& shapes = units[shape_file_unit];
+    RecordFile& shapes = units[work_unit::mode_shapes];
     shapes.rewind();
     RecordFile& out = units[modal_results_unit];
     const int written = distribute_solution(shapes, out, run.nodes, run.block_size, run.block_count,
