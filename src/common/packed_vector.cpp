@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace klt {
 namespace {
@@ -41,11 +42,30 @@ void unpack_nonzeros(std::span<double> v, int n, std::span<const std::int32_t> b
     assert(check_packed_bitmap(n, bits, kept) == PackedStatus::ok);
     assert(v.size() >= static_cast<std::size_t>(n));
     if (kept == n) return;
-    // From the top down, so a value never lands below a place still to be read.
-    int next = kept - 1;
-    for (int i = n - 1; i >= 0; --i) {
-        const bool stored = (word_at(bits, i / 32) & (first_bit >> (i % 32))) != 0;
-        v[i] = stored ? v[next--] : 0.0;
+    // From the top down, so a value never lands below a place still to be read. A word of 32
+    // places is filled at once when all or none of them are stored.
+    double* values = v.data();
+    int next = kept;  // values[0 .. next) are still to be placed
+    for (int w = bitmap_words(n) - 1; w >= 0; --w) {
+        const int first = 32 * w;
+        const int count = std::min(32, n - first);
+        const std::uint32_t word = word_at(bits, static_cast<std::size_t>(w));
+        if (word == 0) {
+            std::fill_n(values + first, count, 0.0);
+            continue;
+        }
+        if (count == 32 && word == ~0u && next >= 32) {
+            next -= 32;
+            std::memmove(values + first, values + next, 32 * sizeof(double));
+            continue;
+        }
+        for (int i = count - 1; i >= 0; --i) {
+            const bool stored = (word & (first_bit >> i)) != 0;
+            // The read stays inside v when no value is left: nothing is stored below then.
+            const double value = values[std::max(next - 1, 0)];
+            values[first + i] = stored ? value : 0.0;
+            next -= stored ? 1 : 0;
+        }
     }
 }
 

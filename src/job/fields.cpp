@@ -186,4 +186,9 @@ void ReportLine::clear() {
     cursor_ = 0;
 }
 
+std::string field_right(std::string_view text, int width) {
+    const auto pad = width > static_cast<int>(text.size()) ? static_cast<std::size_t>(width) - text.size() : 0;
+    return std::string(pad, ' ') + std::string(text);
+}
+
 }  // namespace klt

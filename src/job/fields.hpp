@@ -16,6 +16,8 @@ std::string field_e(double value, int width, int decimals, char letter = 'E', bo
 // A CHARACTER*width value: blank-padded on the right, or cut to its first `width` characters.
 std::string field_a(std::string_view text, int width);
 std::string field_x(int width);  // nX
+// A heading label right-aligned over a value column of `width`; a longer label stays whole.
+std::string field_right(std::string_view text, int width);
 
 // The report line a module fills before listing it: blank, written left to right from a cursor.
 class ReportLine {

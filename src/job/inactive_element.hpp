@@ -1,12 +1,13 @@
 // The list line and placeholder records of an element that takes no part in the model.
 #pragma once
+#include "common/work_units.hpp"
 
 namespace klt {
 
 struct Job;
 
-constexpr int element_stiffness_unit = 10;
-constexpr int element_stress_unit = 1;
+constexpr int element_stiffness_unit = work_unit::element_stiffness;
+constexpr int element_stress_unit = work_unit::element_stress;
 
 // Lists "*** Elemento non Attivo ***" for the element and writes its stiffness placeholder on
 // unit 10; the stress placeholder on unit 1 only when stresses will be wanted (load cases, or an

@@ -1,6 +1,7 @@
 // What every analysis module may touch: files, cards, listing, status block, names and options.
 #pragma once
 #include "common/control_file.hpp"
+#include "common/work_units.hpp"
 #include "platform/record_file.hpp"
 #include "platform/shared_words.hpp"
 
@@ -18,7 +19,7 @@ class Ui;
 
 constexpr int input_unit = 5;
 constexpr int listing_unit = 6;
-constexpr int job_control_unit = 8;
+constexpr int job_control_unit = work_unit::job_control;
 constexpr int work_file_count = 10;
 
 // The job's names and settings from the command line or the job dialog.

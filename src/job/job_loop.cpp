@@ -23,7 +23,7 @@ void run_job(Job& job, const ModuleTable& modules) {
 
 void end_job(Job& job) {
     job.shared.main_loop_state = 0;
-    job.units.close_all();
+    job.units.close_each();  // a held record that cannot be written is an error, not a quiet loss
     const std::string message =
         job.run_option(1) > 0 ? "Esecuzione Interrotta dall'Utente" : "Esecuzione Terminata Regolarmente";
     job.listing.list_line("", 1, 0);

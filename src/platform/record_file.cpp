@@ -10,8 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace klt {
 
@@ -33,22 +35,13 @@ T get_le(const std::byte* at) {
 }
 
 constexpr std::int64_t max_record_bytes = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t window_bytes = 64 * 1024;   // read ahead at most this much
+constexpr std::size_t held_run_bytes = 64 * 1024;  // direct records held back per run
+constexpr std::size_t held_run_count = 8;          // runs held at once: one per case written node by node
 
 std::int64_t checked_bytes(std::size_t count, std::size_t size) {
     if (count > static_cast<std::size_t>(max_record_bytes) / size) return -1;
     return static_cast<std::int64_t>(count * size);
-}
-
-template <class T>
-std::vector<std::byte> encode(std::span<const T> values) {
-    std::vector<std::byte> bytes(values.size() * sizeof(T));
-    for (std::size_t i = 0; i < values.size(); ++i) put_le(bytes.data() + i * sizeof(T), values[i]);
-    return bytes;
-}
-
-template <class T>
-void decode(std::span<const std::byte> bytes, std::span<T> values) {
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = get_le<T>(bytes.data() + i * sizeof(T));
 }
 
 }  // namespace
@@ -60,36 +53,54 @@ std::int32_t get_i32(const std::byte* at) { return get_le<std::int32_t>(at); }
 float get_f32(const std::byte* at) { return get_le<float>(at); }
 double get_f64(const std::byte* at) { return get_le<double>(at); }
 
-RecordFile::RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length)
-    : path_(std::move(path)), unit_(unit), fd_(fd), record_length_(record_length) {}
+RecordFile::RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length, std::int64_t size)
+    : path_(std::move(path)), unit_(unit), fd_(fd), record_length_(record_length), size_(size) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : path_(std::move(other.path_)), unit_(other.unit_), fd_(other.fd_), record_length_(other.record_length_),
-      position_(other.position_), end_of_file_(other.end_of_file_) {
+      position_(other.position_), end_of_file_(other.end_of_file_), size_(other.size_),
+      window_(std::move(other.window_)), window_at_(other.window_at_), held_(std::move(other.held_)),
+      scratch_(std::move(other.scratch_)) {
     other.fd_ = -1;
+    other.window_.clear();
+    other.held_.clear();
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        RecordFile old(std::move(*this));  // written out and closed on leaving
         path_ = std::move(other.path_);
         unit_ = other.unit_;
-        fd_ = other.fd_;
+        fd_ = std::exchange(other.fd_, -1);
         record_length_ = other.record_length_;
         position_ = other.position_;
         end_of_file_ = other.end_of_file_;
-        other.fd_ = -1;
+        size_ = other.size_;
+        window_ = std::exchange(other.window_, {});
+        window_at_ = other.window_at_;
+        held_ = std::exchange(other.held_, {});
+        scratch_ = std::move(other.scratch_);
     }
     return *this;
 }
 
 RecordFile::~RecordFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    try {
+        flush_pending();  // close() reports a failure; here there is no one left to tell
+    } catch (const IoError&) {
+    }
+    ::close(fd_);
 }
 
 namespace {
 
-int open_fd(const std::filesystem::path& path, int unit, FileStatus status) {
+struct OpenFile {
+    int fd;
+    std::int64_t size;
+};
+
+OpenFile open_fd(const std::filesystem::path& path, int unit, FileStatus status) {
     int flags = O_RDWR | O_CLOEXEC;
     switch (status) {
     case FileStatus::old_file: break;
@@ -104,19 +115,21 @@ int open_fd(const std::filesystem::path& path, int unit, FileStatus status) {
         ::close(fd);
         throw IoError(path.string(), unit, "apertura", "non e' un file regolare");
     }
-    return fd;
+    return {fd, static_cast<std::int64_t>(st.st_size)};
 }
 
 }  // namespace
 
 RecordFile RecordFile::open_sequential(const std::filesystem::path& path, int unit, FileStatus status) {
-    return RecordFile(path, unit, open_fd(path, unit, status), 0);
+    const OpenFile f = open_fd(path, unit, status);
+    return RecordFile(path, unit, f.fd, 0, f.size);
 }
 
 RecordFile RecordFile::open_direct(const std::filesystem::path& path, int unit, std::int64_t record_length,
                                    FileStatus status) {
     if (record_length <= 0) throw IoError(path.string(), unit, "apertura", "lunghezza record non valida");
-    return RecordFile(path, unit, open_fd(path, unit, status), record_length);
+    const OpenFile f = open_fd(path, unit, status);
+    return RecordFile(path, unit, f.fd, record_length, f.size);
 }
 
 void RecordFile::fail(const char* operation, const std::string& reason) const {
@@ -126,7 +139,51 @@ void RecordFile::fail(const char* operation, const std::string& reason) const {
 std::int64_t RecordFile::size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail("stat", std::strerror(errno));
-    return st.st_size;
+    std::int64_t size = st.st_size;
+    for (const HeldRun& run : held_)
+        if (!run.bytes.empty()) size = std::max(size, run.end());
+    return size;
+}
+
+bool RecordFile::beyond_end(std::int64_t end) {
+    if (end <= size_) return false;
+    size_ = size();
+    return end > size_;
+}
+
+void RecordFile::read_at(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) {
+    flush_pending();
+    const auto window_end = window_at_ + static_cast<std::int64_t>(window_.size());
+    if (at < window_at_ || at + bytes > window_end) {
+        if (bytes >= window_bytes / 2) {  // a long record goes straight to its place
+            pread_all(to, bytes, at, operation);
+            return;
+        }
+        const std::int64_t ahead = std::max(bytes, std::min(window_bytes, size_ - at));
+        window_.resize(static_cast<std::size_t>(ahead));
+        window_at_ = at;
+        try {
+            pread_all(window_.data(), ahead, at, operation);
+        } catch (const IoError&) {
+            window_.clear();
+            throw;
+        }
+    }
+    std::memcpy(to, window_.data() + (at - window_at_), static_cast<std::size_t>(bytes));
+}
+
+void RecordFile::flush_pending() {
+    // Emptied runs keep their buffers for the next records; on failure nothing is written twice.
+    try {
+        for (HeldRun& run : held_) {
+            if (run.bytes.empty()) continue;
+            pwrite_all(run.bytes.data(), static_cast<std::int64_t>(run.bytes.size()), run.at, "scrittura diretta");
+            run.bytes.clear();
+        }
+    } catch (const IoError&) {
+        held_.clear();
+        throw;
+    }
 }
 
 void RecordFile::pread_all(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) const {
@@ -157,40 +214,44 @@ void RecordFile::pwrite_all(const std::byte* from, std::int64_t bytes, std::int6
 }
 
 void RecordFile::truncate_at(std::int64_t at, const char* operation) {
+    flush_pending();
+    window_.clear();
     if (::ftruncate(fd_, at) != 0) fail(operation, std::strerror(errno));
+    size_ = at;
 }
 
-void RecordFile::write_framed(const std::byte* data, std::int64_t bytes) {
+void RecordFile::write_frame(std::int64_t bytes) {
     if (record_length_ != 0) fail("scrittura", "file ad accesso diretto");
     if (bytes < 0 || bytes > max_record_bytes) fail("scrittura", "record troppo lungo");
-    std::vector<std::byte> frame(static_cast<std::size_t>(bytes) + 8);
-    put_i32(frame.data(), static_cast<std::int32_t>(bytes));
-    if (bytes > 0) std::memcpy(frame.data() + 4, data, static_cast<std::size_t>(bytes));
-    put_i32(frame.data() + 4 + bytes, static_cast<std::int32_t>(bytes));
-    pwrite_all(frame.data(), bytes + 8, position_, "scrittura");
+    put_i32(scratch_.data(), static_cast<std::int32_t>(bytes));
+    put_i32(scratch_.data() + 4 + bytes, static_cast<std::int32_t>(bytes));
+    window_.clear();
+    pwrite_all(scratch_.data(), bytes + 8, position_, "scrittura");
     position_ += bytes + 8;
-    truncate_at(position_, "scrittura");
+    // The file ends after the record; past the old end there is nothing to cut.
+    if (position_ < size_) truncate_at(position_, "scrittura");
+    size_ = position_;
     end_of_file_ = false;
 }
 
-void RecordFile::write(std::span<const std::int32_t> values) {
-    auto bytes = encode(values);
-    write_framed(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+template <class T>
+void RecordFile::write_values(std::span<const T> values) {
+    const std::int64_t bytes = checked_bytes(values.size(), sizeof(T));
+    if (bytes < 0) fail("scrittura", "record troppo lungo");
+    scratch_.resize(static_cast<std::size_t>(bytes) + 8);
+    for (std::size_t i = 0; i < values.size(); ++i) put_le(scratch_.data() + 4 + i * sizeof(T), values[i]);
+    write_frame(bytes);
 }
 
-void RecordFile::write(std::span<const double> values) {
-    if (checked_bytes(values.size(), 8) < 0) fail("scrittura", "record troppo lungo");
-    auto bytes = encode(values);
-    write_framed(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
-
-void RecordFile::write(std::span<const float> values) {
-    auto bytes = encode(values);
-    write_framed(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
+void RecordFile::write(std::span<const std::int32_t> values) { write_values(values); }
+void RecordFile::write(std::span<const double> values) { write_values(values); }
+void RecordFile::write(std::span<const float> values) { write_values(values); }
 
 void RecordFile::write_bytes(std::span<const std::byte> data) {
-    write_framed(data.data(), static_cast<std::int64_t>(data.size()));
+    if (checked_bytes(data.size(), 1) < 0) fail("scrittura", "record troppo lungo");
+    scratch_.resize(data.size() + 8);
+    if (!data.empty()) std::memcpy(scratch_.data() + 4, data.data(), data.size());
+    write_frame(static_cast<std::int64_t>(data.size()));
 }
 
 void RecordFile::write_repeated(std::int32_t value, std::size_t count) {
@@ -206,27 +267,26 @@ void RecordFile::write_repeated(double value, std::size_t count) {
 }
 
 std::int64_t RecordFile::read_frame(const char* operation) {
-    const std::int64_t file_size = size();
-    if (position_ + 4 > file_size) fail(operation, "fine del file");
+    if (beyond_end(position_ + 4)) fail(operation, "fine del file");
     std::byte count[4];
-    pread_all(count, 4, position_, operation);
+    read_at(count, 4, position_, operation);
     const std::int64_t bytes = get_i32(count);
-    if (bytes < 0 || position_ + 8 + bytes > file_size) fail(operation, "record danneggiato (lunghezza)");
-    pread_all(count, 4, position_ + 4 + bytes, operation);
+    if (bytes < 0 || beyond_end(position_ + 8 + bytes)) fail(operation, "record danneggiato (lunghezza)");
+    read_at(count, 4, position_ + 4 + bytes, operation);
     if (get_i32(count) != bytes) fail(operation, "record danneggiato (contatori discordi)");
     return bytes;
 }
 
 bool RecordFile::try_read_bytes(std::span<std::byte> first_bytes) {
     if (record_length_ != 0) fail("lettura", "file ad accesso diretto");
-    if (position_ >= size()) {
+    if (beyond_end(position_ + 1)) {
         end_of_file_ = true;
         return false;
     }
     const std::int64_t bytes = read_frame("lettura");
     if (static_cast<std::int64_t>(first_bytes.size()) > bytes) fail("lettura", "record piu' corto del richiesto");
     if (!first_bytes.empty())
-        pread_all(first_bytes.data(), static_cast<std::int64_t>(first_bytes.size()), position_ + 4, "lettura");
+        read_at(first_bytes.data(), static_cast<std::int64_t>(first_bytes.size()), position_ + 4, "lettura");
     position_ += bytes + 8;
     return true;
 }
@@ -244,31 +304,25 @@ std::vector<std::byte> RecordFile::read_record() {
 }
 
 std::int64_t RecordFile::next_record_length() {
-    if (position_ >= size()) return -1;
+    if (beyond_end(position_ + 1)) return -1;
     return read_frame("lettura");
 }
 
-void RecordFile::read(std::span<std::int32_t> first_values) {
-    std::vector<std::byte> bytes(first_values.size() * 4);
-    read_bytes(bytes);
-    decode<std::int32_t>(bytes, first_values);
+// Read in place: the file's bytes are the values' bytes once put in host order.
+template <class T>
+void RecordFile::read_values(std::span<T> first_values) {
+    if (checked_bytes(first_values.size(), sizeof(T)) < 0) fail("lettura", "record troppo lungo");
+    read_bytes(std::as_writable_bytes(first_values));
+    if constexpr (std::endian::native == std::endian::big)
+        for (T& v : first_values) v = get_le<T>(reinterpret_cast<const std::byte*>(&v));
 }
 
-void RecordFile::read(std::span<double> first_values) {
-    if (checked_bytes(first_values.size(), 8) < 0) fail("lettura", "record troppo lungo");
-    std::vector<std::byte> bytes(first_values.size() * 8);
-    read_bytes(bytes);
-    decode<double>(bytes, first_values);
-}
-
-void RecordFile::read(std::span<float> first_values) {
-    std::vector<std::byte> bytes(first_values.size() * 4);
-    read_bytes(bytes);
-    decode<float>(bytes, first_values);
-}
+void RecordFile::read(std::span<std::int32_t> first_values) { read_values(first_values); }
+void RecordFile::read(std::span<double> first_values) { read_values(first_values); }
+void RecordFile::read(std::span<float> first_values) { read_values(first_values); }
 
 void RecordFile::skip_record() {
-    if (position_ >= size()) fail("salto record", "fine del file");
+    if (beyond_end(position_ + 1)) fail("salto record", "fine del file");
     position_ += read_frame("salto record") + 8;
 }
 
@@ -284,10 +338,10 @@ void RecordFile::backspace() {
     if (position_ == 0) return;
     if (position_ < 8) fail("backspace", "record danneggiato");
     std::byte count[4];
-    pread_all(count, 4, position_ - 4, "backspace");
+    read_at(count, 4, position_ - 4, "backspace");
     const std::int64_t bytes = get_i32(count);
     if (bytes < 0 || position_ - 8 - bytes < 0) fail("backspace", "record danneggiato (lunghezza)");
-    pread_all(count, 4, position_ - 8 - bytes, "backspace");
+    read_at(count, 4, position_ - 8 - bytes, "backspace");
     if (get_i32(count) != bytes) fail("backspace", "record danneggiato (contatori discordi)");
     position_ -= bytes + 8;
 }
@@ -298,7 +352,8 @@ void RecordFile::rewind() {
 }
 
 void RecordFile::seek_end() {
-    position_ = size();
+    size_ = size();
+    position_ = size_;
     end_of_file_ = false;
 }
 
@@ -315,28 +370,51 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
         fail("scrittura diretta", "record " + std::to_string(record) + " non valido");
     if (record > std::numeric_limits<std::int64_t>::max() / record_length_)
         fail("scrittura diretta", "numero di record troppo grande");
-    std::vector<std::byte> full(static_cast<std::size_t>(record_length_));
-    if (!data.empty()) std::memcpy(full.data(), data.data(), data.size());
-    pwrite_all(full.data(), record_length_, (record - 1) * record_length_, "scrittura diretta");
+    const std::int64_t at = (record - 1) * record_length_;
+    const auto length = static_cast<std::size_t>(record_length_);
+    window_.clear();
+    // Runs of consecutive records go out together; a record already held is rewritten in place.
+    // Records never straddle, so a record is inside one run, or else it may extend one.
+    auto inside = std::ranges::find_if(held_, [&](const HeldRun& r) { return at >= r.at && at < r.end(); });
+    if (inside == held_.end())
+        inside = std::ranges::find_if(held_, [&](const HeldRun& r) {
+            return !r.bytes.empty() && at == r.end() && r.bytes.size() + length <= held_run_bytes;
+        });
+    if (inside == held_.end()) {
+        inside = std::ranges::find_if(held_, [](const HeldRun& r) { return r.bytes.empty(); });
+        if (inside == held_.end() && held_.size() < held_run_count) inside = held_.emplace(held_.end());
+        if (inside == held_.end()) {
+            flush_pending();
+            inside = held_.begin();
+        }
+        inside->at = at;
+    }
+    HeldRun* run = &*inside;
+    const auto offset = static_cast<std::size_t>(at - run->at);
+    if (offset + length > run->bytes.size()) run->bytes.resize(offset + length);
+    std::byte* to = run->bytes.data() + offset;
+    if (!data.empty()) std::memcpy(to, data.data(), data.size());
+    std::memset(to + data.size(), 0, length - data.size());
+    size_ = std::max(size_, at + record_length_);
 }
 
 void RecordFile::read_direct(std::int64_t record, std::span<std::byte> data) {
     if (record_length_ == 0) fail("lettura diretta", "file sequenziale");
-    if (record < 1 || static_cast<std::int64_t>(data.size()) > record_length_ || record > direct_record_count())
+    if (record < 1 || static_cast<std::int64_t>(data.size()) > record_length_ ||
+        record > std::numeric_limits<std::int64_t>::max() / record_length_ || beyond_end(record * record_length_))
         fail("lettura diretta", "record " + std::to_string(record) + " non presente");
     if (!data.empty())
-        pread_all(data.data(), static_cast<std::int64_t>(data.size()), (record - 1) * record_length_,
-                  "lettura diretta");
+        read_at(data.data(), static_cast<std::int64_t>(data.size()), (record - 1) * record_length_,
+                "lettura diretta");
 }
 
 std::int64_t RecordFile::direct_record_count() const { return size() / record_length_; }
 
-void RecordFile::flush() {
-    // Writes go straight to the kernel; nothing is buffered here.
-}
+void RecordFile::flush() { flush_pending(); }
 
 void RecordFile::close() {
     if (fd_ >= 0) {
+        flush_pending();
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail("chiusura", std::strerror(errno));
@@ -377,6 +455,19 @@ void UnitTable::close(int unit) {
     RecordFile file = std::move(it->second);
     files_.erase(it);
     file.close();
+}
+
+void UnitTable::close_each() {
+    std::optional<IoError> failure;
+    while (!files_.empty()) {
+        auto node = files_.extract(files_.begin());
+        try {
+            node.mapped().close();
+        } catch (const IoError& e) {
+            if (!failure) failure = e;
+        }
+    }
+    if (failure) throw *failure;
 }
 
 void UnitTable::close_all() noexcept {

@@ -24,6 +24,8 @@ enum class FileStatus {
 // Sequential unformatted file: each record is an int32 byte count, the data, the same count,
 // little-endian, no padding. Direct file: fixed-length records of `record_length` bytes, record r
 // at byte (r - 1) * length, no framing. Every failure throws IoError naming file, unit and operation.
+// While open, the file belongs to this object: it keeps the size it knows, reads ahead, and holds
+// a few runs of consecutive direct records until any other operation (or close) writes them out.
 class RecordFile {
 public:
     static RecordFile open_sequential(const std::filesystem::path& path, int unit, FileStatus status);
@@ -68,19 +70,24 @@ public:
     std::int64_t direct_record_count() const;  // whole records in the file
     std::int64_t record_length() const { return record_length_; }
 
-    void flush();
+    void flush();  // writes out the direct records held back
     void close();
     bool is_open() const { return fd_ >= 0; }
     const std::filesystem::path& path() const { return path_; }
     int unit() const { return unit_; }
     std::int64_t position() const { return position_; }
-    std::int64_t size() const;
+    std::int64_t size() const;  // asks the system, so a change made elsewhere shows
 
 private:
-    RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length);
+    RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length, std::int64_t size);
     [[noreturn]] void fail(const char* operation, const std::string& reason) const;
-    void write_framed(const std::byte* data, std::int64_t bytes);
+    template <class T> void write_values(std::span<const T> values);
+    template <class T> void read_values(std::span<T> first_values);
+    void write_frame(std::int64_t bytes);             // scratch_ holds the framed record
     std::int64_t read_frame(const char* operation);  // checks both counts; returns the data length
+    bool beyond_end(std::int64_t end);               // past the known size, even after asking again
+    void read_at(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation);
+    void flush_pending();
     void pread_all(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation) const;
     void pwrite_all(const std::byte* from, std::int64_t bytes, std::int64_t at, const char* operation);
     void truncate_at(std::int64_t at, const char* operation);
@@ -91,6 +98,16 @@ private:
     std::int64_t record_length_ = 0;  // 0 for sequential files
     std::int64_t position_ = 0;
     bool end_of_file_ = false;
+    std::int64_t size_ = 0;              // as this object left it, held-back records included
+    std::vector<std::byte> window_;      // read ahead: the file's bytes from window_at_
+    std::int64_t window_at_ = 0;
+    struct HeldRun {
+        std::int64_t at = 0;
+        std::vector<std::byte> bytes;
+        std::int64_t end() const { return at + static_cast<std::int64_t>(bytes.size()); }
+    };
+    std::vector<HeldRun> held_;          // direct records not yet written: a few runs of consecutive ones
+    std::vector<std::byte> scratch_;     // the record being framed
 };
 
 // The open files of a job by unit number.
@@ -105,7 +122,9 @@ public:
     void guard(std::optional<FileIdentity> file) { guarded_ = file; }
     std::optional<FileIdentity> guarded() const { return guarded_; }
     void close(int unit);
-    void close_all() noexcept;
+    // Closes every unit; a failure to write held records or to close is raised once all are closed.
+    void close_each();
+    void close_all() noexcept;  // on the way out after an error: what cannot be written is dropped
     void flush_all();
 
 private:

@@ -1,6 +1,7 @@
 // Loading and decoding of the input file, and line navigation.
 #include "platform/text_input.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -111,8 +112,11 @@ std::string_view TextInput::line(std::size_t index) const {
 }
 
 std::string latin1_to_utf8(std::string_view text) {
+    // Report lines are nearly always plain ASCII, which is the same text in UTF-8.
+    const auto high = std::ranges::find_if(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == text.end()) return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 8);
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {

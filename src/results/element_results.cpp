@@ -3,6 +3,7 @@
 // results file.
 #include "results/element_results.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -24,7 +25,6 @@ namespace klt {
 
 namespace {
 
-constexpr int element_stress_unit = 1;
 constexpr double pi_squared = 9.869604404;
 constexpr int plane_points = 5;
 constexpr std::string_view plane_point_labels[plane_points] = {" CEN", " L-I", " J-K", " I-J", " K-L"};
@@ -36,16 +36,11 @@ enum ElementType : int { truss_type = 1, beam_type, membrane_type, plane_type, s
 std::string e12(double v) { return field_e(v + 0.0, 12, 4, 'D', true); }
 std::string e13(double v) { return field_e(v + 0.0, 13, 4, 'D', true); }
 
-std::string right(std::string_view text, int width) {
-    const auto w = static_cast<std::size_t>(std::max<int>(width, static_cast<int>(text.size())));
-    return std::string(w - text.size(), ' ') + std::string(text);
-}
-
 // A heading line whose labels end where the value columns of the rows end.
 std::string columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end, int width) {
     int end = first_end;
     for (std::string_view label : labels) {
-        prefix += right(label, end - static_cast<int>(prefix.size()));
+        prefix += field_right(label, end - static_cast<int>(prefix.size()));
         end += width;
     }
     return prefix;
@@ -341,7 +336,7 @@ ElementResultBlock result_block(const ElementStressData& e, const ElementValues*
 void walk_elements(StresRun& run, std::span<const double> solution, bool printing) {
     Job& job = run.job;
     Listing& listing = job.listing;
-    RecordFile& file = job.units[element_stress_unit];
+    RecordFile& file = job.units[work_unit::element_stress];
     const bool combination = run.pass.current == 0;
     const bool report = printing && !run.results_wanted;
     file.rewind();

@@ -1,6 +1,7 @@
 // Node result files (six values per node and case, direct records) and the node data they are
 // built from: the node equation table, coordinates and numbering order.
 #pragma once
+#include "common/work_units.hpp"
 #include "platform/record_file.hpp"
 
 #include <array>
@@ -13,8 +14,8 @@ struct ModalDataBlock;
 
 using NodeValues = std::array<double, 6>;  // X, Y, Z, then about X, Y, Z
 constexpr std::int64_t node_record_bytes = 48;
-constexpr int static_results_unit = 2;  // <job>.002
-constexpr int modal_results_unit = 7;   // <job>.007
+constexpr int static_results_unit = work_unit::static_results;  // <job>.002
+constexpr int modal_results_unit = work_unit::modal_results;    // <job>.007
 constexpr std::int32_t coupled_node_base = 1000000000;
 
 // Record of a node for a case: (case - 1) * node_count + node, in 64 bits.

@@ -2,6 +2,7 @@
 // tables of the report (displacements, eigenvalues, mode shapes, spectrum displacements).
 #include "results/node_results.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -17,12 +18,6 @@ namespace klt {
 
 namespace {
 
-constexpr int shape_file_unit = 3;
-constexpr int eigen_results_unit = 9;
-
-std::string right(std::string_view label, int width) {
-    return std::string(static_cast<std::size_t>(width) - label.size(), ' ') + std::string(label);
-}
 
 // New page, heading lines (style 5), blank, column heading (style 4), blank.
 void start_table(Listing& listing, std::initializer_list<std::string> headings, const std::string& columns) {
@@ -61,7 +56,7 @@ void print_eigenvalue_table(StresRun& run) {
     heading << "TABELLA DEGLI AUTOVALORI - ITERAZIONE No." << field_i(run.modal.iterations, 3)
             << " - TOLLERANZA =" << field_e(run.modal.convergence, 11, 4, 'D');
     std::string columns = "Modo";
-    for (std::string_view label : {"Autovalore", "Pulsazione", "Frequenza", "Periodo"}) columns += right(label, 15);
+    for (std::string_view label : {"Autovalore", "Pulsazione", "Frequenza", "Periodo"}) columns += field_right(label, 15);
     start_table(listing, {heading.text()}, columns);
     for (int mode = 1; mode <= run.frequency_count; ++mode) {
         const double lambda = 1.0 / run.modal.mu[mode - 1];
@@ -80,7 +75,7 @@ std::string frequency_text(double f) { return "(FREQ.=" + field_f(f, 8, 2) + " H
 std::string node_table_heading() {
     std::string columns = " Nodo";
     for (std::string_view label : {"Spost-X", "Spost-Y", "Spost-Z", "Rotaz-XX", "Rotaz-YY", "Rotaz-ZZ"})
-        columns += right(label, 12);
+        columns += field_right(label, 12);
     return columns;
 }
 
@@ -111,13 +106,13 @@ void fill_node_result_files(StresRun& run) {
         control.skip_records(run.skip_count);
     }
     if (code == 0) return;
-    RecordFile& eigen = units[eigen_results_unit];
+    RecordFile& eigen = units[work_unit::eigen_results];
     eigen.rewind();
     eigen.skip_records(run.block_count);  // mass diagonal records
     run.modal = code == 3 ? read_modal_block(eigen) : read_mode_records(eigen, run.frequency_count);
     run.significant_modes = run.modal.significant_count;
     if (run.significant_modes < 1) return;
-    RecordFile& shapes = units[shape_file_unit];
+    RecordFile& shapes = units[work_unit::mode_shapes];
     shapes.rewind();
     RecordFile& out = units[modal_results_unit];
     const int written = distribute_solution(shapes, out, run.nodes, run.block_size, run.block_count,

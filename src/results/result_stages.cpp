@@ -2,6 +2,7 @@
 // equivalent nodal forces, combined displacements and reactions, and the results-file sections.
 #include "results/result_stages.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -21,7 +22,6 @@ namespace klt {
 
 namespace {
 
-constexpr int eigen_results_unit = 9;
 
 // "COMBIN. " and the rule name, or the double sum with its duration (`dbl` the text before T=).
 std::string combination_text(int rule, std::string_view dbl) {
@@ -66,7 +66,7 @@ bool any_nonzero(std::span<const double> v) {
 
 // The mass of every equation from the mass diagonal records of the eigen results file.
 std::vector<double> equation_masses(StresRun& run) {
-    RecordFile& eigen = run.job.units[eigen_results_unit];
+    RecordFile& eigen = run.job.units[work_unit::eigen_results];
     eigen.rewind();
     const auto neqb = static_cast<std::size_t>(run.block_size);
     std::vector<double> masses(neqb * static_cast<std::size_t>(std::max(run.block_count, 0)));

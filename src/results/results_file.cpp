@@ -101,6 +101,7 @@ void ResultsFile::write_header(std::string_view title, const ResultsHeader& valu
         for (std::int32_t v : values) fields += "," + right_aligned(std::to_string(low_16(v)), 6);
         fields.resize(text_record_length - 2, ' ');
         write_record(2, as_bytes(fields + "\r\n"));
+        file_.flush();  // the header is on disk as soon as it is written
         return;
     }
     write_record(1, as_bytes(t));
@@ -108,6 +109,7 @@ void ResultsFile::write_header(std::string_view title, const ResultsHeader& valu
     bytes[0] = bytes[1] = header_mark;
     for (std::size_t i = 0; i < values.size(); ++i) put_i16(bytes.data() + 2 + 2 * i, low_16(values[i]));
     write_record(2, bytes);
+    file_.flush();
 }
 
 void ResultsFile::rewrite_header(const ResultsHeader& values, std::int32_t node_count, std::int32_t restrained_nodes,

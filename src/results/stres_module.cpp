@@ -1,6 +1,7 @@
 // The results module ("STRES"): option cards, work files, node results, the case loop and reactions.
 #include "results/stres_module.hpp"
 
+#include "common/work_units.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
@@ -20,11 +21,6 @@ namespace klt {
 
 namespace {
 
-constexpr int element_stress_unit = 1;
-constexpr int shape_file_unit = 3;
-constexpr int results_file_unit = 4;
-constexpr int eigen_results_unit = 9;
-constexpr int element_stiffness_unit = 10;
 
 // Column `column` (1-based) of `count` block records of block_size x columns values into `out`,
 // each value times `factor`; the last block gives only the equations that remain.
@@ -71,7 +67,7 @@ void run_stres_module(Job& job) {
 
     UnitTable& units = job.units;
     // Work files of an earlier run are read, never created: a missing one is a fatal I/O error.
-    units.open_sequential(element_stress_unit, job.work_file(element_stress_unit), FileStatus::old_file);
+    units.open_sequential(work_unit::element_stress, job.work_file(work_unit::element_stress), FileStatus::old_file);
     RecordFile& control = units.open_sequential(job_control_unit, job.job_control_file(), FileStatus::old_file);
     job.status = read_module_status_block(control);  // leaves the file after record 3
     const ModuleStatusBlock& s = job.status;
@@ -83,7 +79,7 @@ void run_stres_module(Job& job) {
     run.results_wanted = form == 0 || form == 1;
     if (run.results_wanted) force_results_file_options(run.options);
     run.results_file.emplace(
-        units.open_direct(results_file_unit, job.results_file(), results_record_length(form), FileStatus::unknown),
+        units.open_direct(work_unit::results_file, job.results_file(), results_record_length(form), FileStatus::unknown),
         form);
 
     run.node_count = s.node_count;
@@ -99,8 +95,8 @@ void run_stres_module(Job& job) {
 
     job.listing.set_page_number(code != 0 ? s.eigen_page_number : s.page_number);
     if (code != 0) {
-        units.open_sequential(shape_file_unit, job.work_file(shape_file_unit), FileStatus::old_file);
-        units.open_sequential(eigen_results_unit, job.work_file(eigen_results_unit), FileStatus::old_file);
+        units.open_sequential(work_unit::mode_shapes, job.work_file(work_unit::mode_shapes), FileStatus::old_file);
+        units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::old_file);
     }
     units.open_direct(static_results_unit, job.work_file(static_results_unit), node_record_bytes, FileStatus::unknown);
     units.open_direct(modal_results_unit, job.work_file(modal_results_unit), node_record_bytes, FileStatus::unknown);
@@ -129,15 +125,15 @@ void run_stres_module(Job& job) {
         run.layout.word29 = case_loop_word29;
         run.layout.word30 = case_loop_word30;
         run.layout.word31 = case_loop_word31;
-        units.open_sequential(element_stiffness_unit, job.work_file(element_stiffness_unit), FileStatus::old_file);
+        units.open_sequential(work_unit::element_stiffness, job.work_file(work_unit::element_stiffness), FileStatus::old_file);
         run_result_cases(run, solution, reactions, marks);
         if (run.results_wanted) rewrite_results_header(run);
     }
     if (!run.results_wanted) job.listing.page_check(0);
 
     run.results_file->close(units);
-    for (int unit : {element_stress_unit, results_file_unit, job_control_unit, static_results_unit,
-                     modal_results_unit, element_stiffness_unit, shape_file_unit, eigen_results_unit})
+    for (int unit : {work_unit::element_stress, work_unit::results_file, job_control_unit, static_results_unit,
+                     modal_results_unit, work_unit::element_stiffness, work_unit::mode_shapes, work_unit::eigen_results})
         if (units.is_open(unit)) units.close(unit);
 }
 
@@ -150,7 +146,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
     const StresOptions& options = run.options;
 
     // A spectrum restart of a job that stored no element stress records has nothing to recover.
-    const bool element_passes = units[element_stress_unit].size() > 0 || run.element_count == 0;
+    const bool element_passes = units[work_unit::element_stress].size() > 0 || run.element_count == 0;
     if (!element_passes)
         run.job.listing.list_line("ATTENZIONE! Nessun Record di Sforzo degli Elementi - Risultati Elementi Omessi", 0,
                                   style_red);
@@ -179,7 +175,7 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
     if (modal_pass_runs(run, code) && element_passes) {
         run.analysis_code = code;
         run.pass.start();
-        RecordFile& shapes = units[shape_file_unit];
+        RecordFile& shapes = units[work_unit::mode_shapes];
         CaseSelector selector(options.list(modal_element_results));
         for (int mode = 1; mode <= run.frequency_count; ++mode) {
             if (!mode_significant(run.modal, mode)) continue;

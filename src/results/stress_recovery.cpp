@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/work_units.hpp"
 #include "job/solver_error.hpp"
 #include "numeric/matrix.hpp"
 #include "platform/io_error.hpp"
@@ -14,13 +15,12 @@ namespace klt {
 
 namespace {
 
-constexpr int stress_file_unit = 1;
 constexpr double release_penalty = 1.0e10;
 constexpr int influence_per_station = beam_block_size * 12;
 constexpr int loads_per_station = beam_block_size * load_set_count;
 
 [[noreturn]] void short_record(std::size_t have, std::size_t need) {
-    throw IoError("element stress file", stress_file_unit, "read",
+    throw IoError("element stress file", work_unit::element_stress, "read",
                   "record of " + std::to_string(have) + " values where " + std::to_string(need) + " are needed");
 }
 
@@ -53,7 +53,7 @@ void decode_beam_tail(BeamRecoveryTail& b, std::span<const double> t) {
     b.release_i = as_int(t[6]);
     b.release_j = as_int(t[7]);
     if (b.station_count < 0 || b.station_count > max_beam_stations)
-        throw IoError("element stress file", stress_file_unit, "read",
+        throw IoError("element stress file", work_unit::element_stress, "read",
                       "beam station count " + std::to_string(b.station_count));
 }
 

@@ -20,10 +20,6 @@ constexpr std::string_view solid_labels[] = {"S-XX", "S-YY", "S-ZZ", "S-XY", "S-
 constexpr std::string_view shell_labels[] = {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis",
                                              "S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"};
 
-std::string right(std::string_view text, int width) {
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
-}
-
 }  // namespace
 
 void StressEnvelope::update(std::span<const double> values, int element, int material) {
@@ -69,7 +65,7 @@ void print_stress_summary(Listing& listing, const StressEnvelope& envelope, int 
             listing.list_line(std::string_view{}, 1, style_dark_blue);
             std::string columns = "Mat.  Sfo.";
             for (std::string_view c : {"Min Alg  Elem", "Max Alg  Elem", "Min Ass  Elem", "Max Ass  Elem"})
-                columns += right(c, 17);
+                columns += field_right(c, 17);
             listing.list_line(columns, 0, style_dark_blue);
             first = false;
         }

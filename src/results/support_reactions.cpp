@@ -2,6 +2,7 @@
 // equation, summed per node, stored on the node result files and tabulated.
 #include "results/support_reactions.hpp"
 
+#include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -17,7 +18,6 @@ namespace klt {
 
 namespace {
 
-constexpr int element_stiffness_unit = 10;
 
 // Position of K(i, j), 0-based, in the packed upper triangle by columns.
 std::size_t packed_index(std::size_t i, std::size_t j) {
@@ -81,7 +81,7 @@ void add_element_reactions(const ElementStiffnessRecord& element, std::span<cons
 void compute_support_reactions(StresRun& run, int number, bool mode, std::span<double> reactions,
                                std::span<std::int32_t> marks, CaseSelector& selector) {
     const int nn = run.node_count;
-    RecordFile& stiffness = run.job.units[element_stiffness_unit];
+    RecordFile& stiffness = run.job.units[work_unit::element_stiffness];
     RecordFile& results = run.job.units[mode ? modal_results_unit : static_results_unit];
     const int j = run.pass.processed;
     const std::int64_t displacement_case = mode ? j : number;

@@ -34,7 +34,16 @@ struct PackCase {
 std::vector<PackCase> pack_cases() {
     std::vector<double> full(33);
     for (int i = 0; i < 33; ++i) full[i] = i + 1.0;
+    // A full word that moves up past a sparse one, then an empty word and a sparse last word.
+    std::vector<double> mixed(100);
+    std::vector<double> mixed_kept{-3.0};
+    for (int i = 32; i < 64; ++i) mixed_kept.push_back(mixed[i] = i + 0.5);
+    mixed[3] = -3.0;
+    mixed[98] = 98.0;
+    mixed_kept.push_back(98.0);
     return {
+        {"full word moves past sparse words", 100, mixed, {word(0x10000000u), word(0xFFFFFFFFu), 0, word(0x20000000u)},
+         mixed_kept, mixed},
         // No entries: one bitmap word, and the one stored value is the buffer's first place.
         {"n 0", 0, {0.0}, {0}, {0.0}, {}},
         {"n 1 kept", 1, {5.0}, {word(0x80000000u)}, {5.0}, {5.0}},

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <span>
+#include <vector>
 
 namespace klt {
 namespace {
@@ -101,6 +104,79 @@ TEST(RecordFile, DirectRecordsAreUnframedAndExtendTheFile) {
     std::array<std::byte, 4> got;
     again.read_direct(2, got);
     EXPECT_EQ(got[3], std::byte{4});
+}
+
+// Read-ahead must never serve bytes the file no longer holds: records longer than the window,
+// a record rewritten after it was read, and a shorter rewrite that cuts the file.
+TEST(RecordFile, ReadAheadFollowsRewritesAndLongRecords) {
+    TempDir dir;
+    auto file = RecordFile::open_sequential(dir / "w.003", 3, FileStatus::replace);
+    std::vector<double> long_record(20000);
+    for (std::size_t i = 0; i < long_record.size(); ++i) long_record[i] = static_cast<double>(i);
+    for (std::int32_t r = 1; r <= 3; ++r) file.write_repeated(r, 10);
+    file.write(std::span<const double>(long_record));
+    file.write_repeated(std::int32_t{4}, 1);
+
+    file.rewind();
+    std::int32_t v[1];
+    file.read(v);
+    file.write_repeated(std::int32_t{7}, 2);  // cuts records 3 to 5
+    file.backspace();
+    file.read(v);
+    EXPECT_EQ(v[0], 7);
+    EXPECT_FALSE(file.try_read_bytes({}));
+    file.rewind();
+    file.skip_records(2);
+    EXPECT_EQ(file.next_record_length(), -1);
+
+    file.write(std::span<const double>(long_record));
+    file.write_repeated(std::int32_t{5}, 1);
+    file.rewind();
+    file.skip_records(2);
+    std::vector<double> got(long_record.size());
+    file.read(std::span<double>(got));
+    EXPECT_EQ(got, long_record);
+    file.read(v);
+    EXPECT_EQ(v[0], 5);
+    file.backspace();
+    file.backspace();
+    EXPECT_EQ(file.next_record_length(), 8 * 20000);
+}
+
+// Consecutive direct records are held back and written together; every read, size, flush and close
+// sees them, and a record held is rewritten in place.
+TEST(RecordFile, HeldDirectRecordsAreSeenByEveryOperation) {
+    TempDir dir;
+    const auto path = dir / "h.002";
+    auto file = RecordFile::open_direct(path, 2, 4, FileStatus::replace);
+    for (std::int32_t r = 1; r <= 3; ++r) {
+        std::array<std::byte, 4> b;
+        put_i32(b.data(), r);
+        file.write_direct(r, b);
+    }
+    file.write_direct(2, hex_bytes("09"));  // held: rewritten in place, the rest zero
+    EXPECT_EQ(file.size(), 12);
+    EXPECT_EQ(file.direct_record_count(), 3);
+    std::array<std::byte, 4> got;
+    file.read_direct(2, got);
+    EXPECT_EQ(get_i32(got.data()), 9);
+
+    file.write_direct(5, hex_bytes("05000000"));  // a second run: record 4 stays a hole
+    file.write_direct(4, hex_bytes("0a000000"));  // a run of its own that reaches the next one
+    file.write_direct(5, hex_bytes("0c000000"));  // rewrites the held record, not a stale copy
+    file.write_direct(1, hex_bytes("0b000000"));
+    file.flush();
+    EXPECT_EQ(read_file_bytes(path), hex_bytes("0b000000 09000000 03000000 0a000000 0c000000"));
+    file.write_direct(6, hex_bytes("06000000"));
+    file.close();
+    EXPECT_EQ(read_file_bytes(path).size(), 24u);
+
+    // A file given up without close still gets its held records.
+    {
+        auto other = RecordFile::open_direct(path, 2, 4, FileStatus::old_file);
+        other.write_direct(7, hex_bytes("07000000"));
+    }
+    EXPECT_EQ(read_file_bytes(path).size(), 28u);
 }
 
 struct DamagedCase {

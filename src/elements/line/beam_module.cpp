@@ -34,12 +34,6 @@ struct BeamTables {
 // decimals keep a blank before a negative value.
 std::string real_field(double value) { return field_e(value, 11, 3, 'E', true); }
 
-std::string right(std::string_view text, int width) {
-    const int pad = width - static_cast<int>(text.size());
-    return std::string(pad > 0 ? pad : 0, ' ') + std::string(text);
-}
-
-
 void list_table_heading(Listing& listing, std::string_view title, std::string_view first,
                         std::string_view second) {
     listing.list_line(title, 0, style_blue);
@@ -74,11 +68,11 @@ void require_all_given(const std::vector<bool>& given, int error) {
 
 // NMAT material cards: m, E, nu, w, alpha, rho; listed as read, stored with G and E alpha.
 std::vector<BeamMaterial> read_materials(CardReader& cards, Listing& listing, int nmat) {
-    std::string first = right("Mat.", 4), second = " No.";
+    std::string first = field_right("Mat.", 4), second = " No.";
     for (auto [a, b] : {std::pair{"Modulo", "di Young"}, {"Coeff. di", "Poisson"}, {"Peso", "Specifico"},
                         {"Coef.Dil.", "Termica"}, {"Densit\xe0", "di Massa"}}) {
-        first += right(a, 11);
-        second += right(b, 11);
+        first += field_right(a, 11);
+        second += field_right(b, 11);
     }
     list_table_heading(listing, "PROPRIETA' DEI MATERIALI", first, second);
 
@@ -104,10 +98,10 @@ std::vector<BeamMaterial> read_materials(CardReader& cards, Listing& listing, in
 
 std::vector<BeamSection> read_sections(CardReader& cards, Listing& listing, int nprop) {
     listing.page_check(7);
-    std::string first = "Sez. Tipo Area Trasv" + right(" Area Tagl.", 11) + right(" Area Tagl.", 11);
+    std::string first = "Sez. Tipo Area Trasv" + field_right(" Area Tagl.", 11) + field_right(" Area Tagl.", 11);
     std::string second = std::string(9, ' ');
-    for (std::string_view label : {"Torsion", "Inerzia", "Inerzia"}) first += right(label, 11);
-    for (std::string_view label : {"A(1)", "A(2)", "A(3)", "J(1)", "I(2)", "I(3)"}) second += right(label, 11);
+    for (std::string_view label : {"Torsion", "Inerzia", "Inerzia"}) first += field_right(label, 11);
+    for (std::string_view label : {"A(1)", "A(2)", "A(3)", "J(1)", "I(2)", "I(3)"}) second += field_right(label, 11);
     list_table_heading(listing, "PROPRIETA' GEOMETRICHE DELLE SEZIONI", first, second);
 
     std::vector<BeamSection> sections(static_cast<std::size_t>(nprop));
@@ -137,7 +131,7 @@ std::vector<BeamSection> read_sections(CardReader& cards, Listing& listing, int 
 std::array<std::array<double, 4>, 3> read_gravity(CardReader& cards, Listing& listing) {
     listing.page_check(7);
     std::string letters = std::string(5, ' ');
-    for (std::string_view letter : {"A", "B", "C", "D"}) letters += right(letter, 11);
+    for (std::string_view letter : {"A", "B", "C", "D"}) letters += field_right(letter, 11);
     list_table_heading(listing, "MOLTIPLICATORI DI CARICO DI GRAVITA'", letters, "");
     std::array<std::array<double, 4>, 3> gravity{};
     constexpr std::array<std::string_view, 3> names{"Dir-X", "Dir-Y", "Dir-Z"};
@@ -160,7 +154,7 @@ std::vector<BeamEndForces> read_fixed_end_sets(CardReader& cards, Listing& listi
     if (nfef == 0) return sets;
     listing.page_check(0);
     std::string heading = "Tipo Nodo";
-    for (std::string_view label : {"Forza 1", "Forza 2", "Forza 3"}) heading += right(label, 11);
+    for (std::string_view label : {"Forza 1", "Forza 2", "Forza 3"}) heading += field_right(label, 11);
     heading += "  Momento 1  Momento 2  Momento 3";
     list_table_heading(listing, "REAZIONI INCASTRO PERFETTO IN COORDINATE LOCALI", heading, "");
 
@@ -193,8 +187,8 @@ std::vector<BeamElementLoad> read_element_loads(CardReader& cards, Listing& list
     if (nload == 0) return loads;
     listing.page_check(0);
     std::string first = "Tipo", second = std::string(4, ' ');
-    for (std::string_view label : {"a/l", "q2i", "q2j", "m1i", "m1j", "Dt"}) first += right(label, 11);
-    for (std::string_view label : {"b/l", "P1", "P2", "M1", "M3"}) second += right(label, 11);
+    for (std::string_view label : {"a/l", "q2i", "q2j", "m1i", "m1j", "Dt"}) first += field_right(label, 11);
+    for (std::string_view label : {"b/l", "P1", "P2", "M1", "M3"}) second += field_right(label, 11);
     list_table_heading(listing, "CARICHI DI ELEMENTO IN COORDINATE LOCALI", first, second);
 
     std::vector<bool> given(loads.size());
@@ -226,9 +220,9 @@ std::vector<BeamElementLoad> read_element_loads(CardReader& cards, Listing& list
 
 void list_element_heading(Listing& listing) {
     listing.page_check(0);
-    std::string second = right("No", 6);
-    for (std::string_view label : {"I", "J", "K", "No", "No", "A", "B", "C", "D"}) second += right(label, 5);
-    second += right("I", 10) + right("J", 8);
+    std::string second = field_right("No", 6);
+    for (std::string_view label : {"I", "J", "K", "No", "No", "A", "B", "C", "D"}) second += field_right(label, 5);
+    second += field_right("I", 10) + field_right("J", 8);
     list_table_heading(listing, "DATI ELEMENTI BEAM 3/D",
                        "  Beam      Nodi      Mat. Sez.    Carichi Elem.        Cod.Estrem.   Banda", second);
 }
