@@ -3,7 +3,6 @@
 
 #include "platform/io_error.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,21 +14,6 @@ namespace {
 void put_text(std::byte* at, std::string_view text, std::size_t width) {
     std::string field = fixed_field(text, width);
     std::memcpy(at, field.data(), width);
-}
-
-// Counts a damaged or foreign file could hold, caught before any module sizes an array by them.
-// The node count must match the node order record that follows the header (2 words a node).
-void check_status_counts(RecordFile& file, const ModuleStatusBlock& s) {
-    const std::int32_t counts[] = {s.node_count,    s.max_bandwidth,   s.groups_done,   s.group_count,
-                                   s.subspace_size, s.equation_count,  s.load_case_count, s.element_count,
-                                   s.block_count};
-    bool ok = std::ranges::all_of(counts, [](std::int32_t c) { return c >= 0; });
-    ok = ok && (s.dof_per_node == 0 || s.dof_per_node == 3 || s.dof_per_node == 6);
-    ok = ok && s.analysis_code >= 0 && s.analysis_code <= 3;
-    ok = ok && std::int64_t{s.equation_count} <= 6 * std::int64_t{s.node_count};
-    ok = ok && s.max_bandwidth <= s.equation_count;
-    if (ok && s.node_count > 0) ok = file.next_record_length() == 8 * std::int64_t{s.node_count};
-    if (!ok) throw IoError(file.path().string(), file.unit(), "lettura", "blocco di stato dei moduli incoerente");
 }
 
 }  // namespace
@@ -102,9 +86,12 @@ ModuleStatusBlock read_module_status_block(RecordFile& file) {
     std::array<std::byte, 256> bytes;
     file.read_bytes(bytes);
     file.skip_record();
-    ModuleStatusBlock block = ModuleStatusBlock::decode(bytes);
-    check_status_counts(file, block);
-    return block;
+    return ModuleStatusBlock::decode(bytes);
+}
+
+void check_node_records(RecordFile& file, int node_count) {
+    if (file.next_record_length() != 8 * std::int64_t{node_count})
+        throw IoError(file.path().string(), file.unit(), "lettura", "record dei nodi incoerenti col numero di nodi");
 }
 
 void update_work_file_header(UnitTable& units, const std::filesystem::path& path, int unit,

@@ -67,9 +67,12 @@ std::string fixed_field(std::string_view text, std::size_t width);
 // Writes the three header records from the start of the file (it then ends after byte 512).
 void write_work_file_header(RecordFile& file, const JobControlRecord& record, const ModuleStatusBlock& block);
 
-// Reads record 2 of the job control file from its start (the file is left after record 3); counts no
-// module could have stored, or a node count the node records disagree with, are an IoError.
+// Reads record 2 of the job control file from its start (the file is left after record 3).
 ModuleStatusBlock read_module_status_block(RecordFile& file);
+
+// With the file after record 3: an IoError unless the node order record holds 2 words a node, so a
+// damaged node count cannot size the node arrays.
+void check_node_records(RecordFile& file, int node_count);
 
 // Rewrites the module status block in place (bytes 140..395); byte counts and every later record
 // stay as they are. The unit is closed afterwards, as its callers expect.

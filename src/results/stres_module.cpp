@@ -1,6 +1,7 @@
 // The results module ("STRES"): option cards, work files, node results, the case loop and reactions.
 #include "results/stres_module.hpp"
 
+#include "common/control_file.hpp"
 #include "common/work_units.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
@@ -72,6 +73,7 @@ void run_stres_module(Job& job) {
     job.status = read_module_status_block(control);  // leaves the file after record 3
     const ModuleStatusBlock& s = job.status;
     check_stored_sizing(control, s);
+    check_node_records(control, s.node_count);
 
     const int form = job.run_option(3);
     StresRun run(job);

@@ -45,11 +45,14 @@ void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& sta
     const std::int64_t neq = status.equation_count, neqb = status.block_size, nblock = status.block_count;
     const std::int64_t columns =
         std::int64_t{status.max_bandwidth} + std::max(status.load_case_count, status.subspace_size);
-    const bool ok = neq >= 1 && status.max_bandwidth >= 1 && neqb >= 1 && neqb <= max_block_size &&
+    const bool counts = status.max_bandwidth >= 0 && status.max_bandwidth <= neq && status.load_case_count >= 0 &&
+                        status.subspace_size >= 0 && status.element_count >= 0 && status.analysis_code >= 0 &&
+                        status.analysis_code <= 3;
+    const bool ok = counts && neq >= 1 && neqb >= 1 && neqb <= max_block_size &&
                     nblock <= max_block_count && nblock == (neq - 1) / neqb + 1 &&
                     columns * neqb <= block_value_budget;
     if (!ok)
-        throw IoError(control.path().string(), control.unit(), "lettura", "dimensioni dei blocchi incoerenti");
+        throw IoError(control.path().string(), control.unit(), "lettura", "blocco di stato dei moduli incoerente");
 }
 
 double harmonic_shift(float frequency) {

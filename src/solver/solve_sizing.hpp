@@ -25,8 +25,9 @@ struct BlockSizing {
 BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int subspace_size,
                                  int equation_count);
 
-// For the modules after SOLVE: an IoError on `control` unless the stored block size and count are
-// what size_equation_blocks gives for the stored counts (a later EIGEN may only lower the subspace).
+// For the modules after SOLVE: an IoError on `control` unless the stored counts are ones SOLVE
+// accepts and the stored block size and count fit them as size_equation_blocks sizes blocks (a later
+// EIGEN may only lower the subspace).
 void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& status);
 
 // shift = 4 pi^2 f^2 in extended precision, for solving (K - shift M) u = F; 0 without a frequency.
