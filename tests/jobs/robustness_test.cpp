@@ -61,6 +61,7 @@ std::vector<BadDeck> bad_decks() {
     const std::string cantilever = example("beam_cantilever.dat");
     return {
         {"group count whose sign cannot be dropped", with_line(cantilever, 7, "2 -2147483648 2 0 0 0 0 0"), 7},
+        {"element count past 32 bits over the groups", with_line(example("truss3.dat"), 20, "7 2147483647 0"), 9},
     };
 }
 
@@ -104,7 +105,9 @@ struct Restart {
     }
     WorkFile file(const std::string& name) const { return {read_file_bytes(dir / name)}; }
     void save(const std::string& name, const WorkFile& f) const { write_file_bytes(dir / name, f.bytes); }
-    test::RunResult run(const std::string& keyword) const { return run_keltrano({keyword + ",job.dat,job"}, dir.path()); }
+    test::RunResult run(const std::string& keyword) const {
+        return run_keltrano({keyword + ",job.dat,job"}, dir.path());
+    }
 };
 
 // The status block is record 2 of the job control file: word 15 the node count, 23 the equation count.
@@ -120,11 +123,11 @@ TEST(Robustness, DamagedJobControlFileIsAnIoErrorBeforeAnyArrayIsSized) {
     };
     const Case cases[] = {
         {"node count past the node records", status_record, 14, 2000000000, "STRES",
-         "blocco di stato dei moduli incoerente"},
+         "record dei nodi incoerenti col numero di nodi"},
         {"negative band", status_record, 15, -1, "EIGEN", "blocco di stato dei moduli incoerente"},
-        {"equations past the stored blocks", status_record, 22, 3, "EIGEN", "dimensioni dei blocchi incoerenti"},
+        {"equations past the stored blocks", status_record, 22, 3, "EIGEN", "blocco di stato dei moduli incoerente"},
         {"load cases past the block budget", status_record, 23, 2000000000, "STRES",
-         "dimensioni dei blocchi incoerenti"},
+         "blocco di stato dei moduli incoerente"},
         {"node order past the node count", 3, 0, 2000000000, "STRES", "ordine dei nodi fuori misura"},
         {"equation table past the equations", 4, 1, 99, "STRES", "tabella delle equazioni fuori misura"},
     };

@@ -83,6 +83,9 @@ void run_group(Job& job, const ElementModuleSpec& module, const NodeData& nodes)
     if (status.groups_done >= status.group_count) report_solver_error(module.card_error);
     const GroupCardExtras extras = read_group_card(job, module);
     module.check_card(status.group_header, extras);
+    // The job's element count is a 4-byte word: a group that would carry it past that is a bad card.
+    if (status.group_header[1] > std::numeric_limits<std::int32_t>::max() - status.element_count)
+        report_solver_error(module.card_error);
     status.groups_done += 1;
     status.element_count += status.group_header[1];
 
