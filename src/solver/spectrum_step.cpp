@@ -160,7 +160,9 @@ std::vector<int> direction_table(Job& job) {
     const ModuleStatusBlock& s = job.status;
     RecordFile& control = job.units[control_unit];
     control.rewind();
-    control.skip_records(4);
+    control.skip_records(3);
+    check_node_records(control, s.node_count);  // the node count sizes the table read next
+    control.skip_record();
     std::vector<std::int32_t> equations(3 * static_cast<std::size_t>(s.node_count));
     read_int_record(control, equations, static_cast<std::int64_t>(equations.size()));
     const std::vector<int> as_int(equations.begin(), equations.end());

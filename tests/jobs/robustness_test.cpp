@@ -144,6 +144,22 @@ TEST(Robustness, DamagedJobControlFileIsAnIoErrorBeforeAnyArrayIsSized) {
     }
 }
 
+TEST(Robustness, SpectrumRestartChecksTheNodeCountAgainstTheNodeRecords) {
+    // Two springs along X with unit masses; the spectrum card follows EIGEN (analysis code 3).
+    std::string deck = "INPUT\nChain\n3 -1 0 0 3 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n2 0 1 1 1 1 1 1 0 0 0 0\n"
+                       "3 0 1 1 1 1 1 2 0 0 0 0\nTRUSS\n1 2 1\n1 100 0 1 0 0 0\n";
+    for (int c = 0; c < 4; ++c) deck += "0 0 0 0 0 0 0 0\n";
+    deck += "1 1 2 1 0 0\n2 2 3 1 0 0\nSOLVE\n2 0 1 0 0 0 0 0\n3 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+            "EIGEN\n2 1 0 0 0 0\n2 -1 1 0 0 9.81 1 0 0 0.05 0 0\nEND\n";
+    const Restart job(deck);
+    WorkFile control = job.file("job.008");
+    control.set_word(status_record, 14, -1);
+    job.save("job.008", control);
+    const auto run = job.run("EIGEN");
+    EXPECT_EQ(run.status, 99);
+    EXPECT_THAT(run.err, HasSubstr("record dei nodi incoerenti col numero di nodi"));
+}
+
 TEST(Robustness, StressRecordLocationPastTheEquationsIsAnIoError) {
     const Restart job(example("beam_cantilever.dat"));
     // Record 2 is the element's: ND, NS, material, NV, NW, NNZ, NW bitmap words, ND locations.
