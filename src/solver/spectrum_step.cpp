@@ -7,10 +7,12 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "platform/io_error.hpp"
 #include "solver/eigen_module.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,9 +162,11 @@ std::vector<int> direction_table(Job& job) {
     const ModuleStatusBlock& s = job.status;
     RecordFile& control = job.units[control_unit];
     control.rewind();
-    control.skip_records(3);
-    check_node_records(control, s.node_count);  // the node count sizes the table read next
-    control.skip_record();
+    control.skip_records(4);
+    // The node count sizes the table: a record too short for it is a damaged file.
+    if (s.node_count < 0 || control.next_record_length() < 12 * std::int64_t{s.node_count})
+        throw IoError(control.path().string(), control.unit(), "lettura",
+                      "record dei nodi incoerenti col numero di nodi");
     std::vector<std::int32_t> equations(3 * static_cast<std::size_t>(s.node_count));
     read_int_record(control, equations, static_cast<std::int64_t>(equations.size()));
     const std::vector<int> as_int(equations.begin(), equations.end());
