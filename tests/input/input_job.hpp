@@ -4,6 +4,7 @@
 #include "common/control_file.hpp"
 #include "platform/record_file.hpp"
 #include "support/run_keltrano.hpp"
+#include "support/report_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
@@ -18,17 +19,8 @@ struct JobRun {
     std::string report;                 // dates and times masked
     std::vector<std::byte> control;     // <job>.008 whole
     ModuleStatusBlock status;           // record 2 as stored
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::istringstream in(report);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    std::string last_report_line() const {
-        auto all = lines();
-        while (!all.empty() && all.back().find_first_not_of(' ') == std::string::npos) all.pop_back();
-        return all.empty() ? std::string{} : all.back();
-    }
+    std::vector<std::string> lines() const { return test::report_lines(report); }
+    std::string last_report_line() const { return test::last_report_line(report); }
     // The control file after its 512-byte header.
     std::vector<std::byte> node_records() const {
         return control.size() <= 512 ? std::vector<std::byte>{}

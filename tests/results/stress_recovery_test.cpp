@@ -8,20 +8,14 @@
 #include <vector>
 
 #include "job/solver_error.hpp"
+#include "support/report_text.hpp"
 #include "platform/io_error.hpp"
 #include "frame_stiffness.hpp"
 
 namespace klt {
 namespace {
 
-int solver_error_code(auto&& f) {
-    try {
-        f();
-    } catch (const SolverError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::solver_error_code;
 
 // Two rows, three freedoms; the middle freedom has no equation.
 ElementStressData two_row_element() {

@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "job/solver_error.hpp"
+#include "support/report_text.hpp"
 
 namespace klt {
 namespace {
 
-int solver_error_code(auto&& f) {
-    try {
-        f();
-    } catch (const SolverError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::solver_error_code;
 
 SpectrumCard valid_card() {
     SpectrumCard c;

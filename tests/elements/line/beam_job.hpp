@@ -7,6 +7,7 @@
 #include "platform/headless_ui.hpp"
 #include "platform/record_file.hpp"
 #include "platform/shared_words.hpp"
+#include "support/report_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <regex>
@@ -23,17 +24,8 @@ struct BeamJobRun {
     std::vector<ElementStressRecord> stress;
     std::vector<GroupHeader> group_headers;
 
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::istringstream in(report);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    std::string last_report_line() const {
-        auto all = lines();
-        while (!all.empty() && all.back().find_first_not_of(' ') == std::string::npos) all.pop_back();
-        return all.empty() ? std::string{} : all.back();
-    }
+    std::vector<std::string> lines() const { return test::report_lines(report); }
+    std::string last_report_line() const { return test::last_report_line(report); }
     // The rows of a table: after its title, a blank, the heading lines and a blank, up to the next
     // blank line.
     std::vector<std::string> table_rows(const std::string& title) const {
