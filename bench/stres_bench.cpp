@@ -158,13 +158,7 @@ public:
         run_.results_file.emplace(units_.open_direct(4, job_.results_file(), klt::end_force_record_length,
                                                      FileStatus::unknown),
                                   klt::results_form_end_forces);
-        run_.node_count = status_.node_count;
-        run_.equation_count = status_.equation_count;
-        run_.load_case_count = status_.load_case_count;
-        run_.element_count = status_.element_count;
-        run_.block_size = status_.block_size;
-        run_.block_count = status_.block_count;
-        run_.skip_count = klt::solution_skip_count(run_.load_case_count, run_.block_count, 0);
+        klt::take_status_counts(run_, status_);
         units_.open_direct(klt::static_results_unit, job_.work_file(klt::static_results_unit),
                            klt::node_record_bytes, FileStatus::unknown);
         units_.open_direct(klt::modal_results_unit, job_.work_file(klt::modal_results_unit), klt::node_record_bytes,

@@ -62,6 +62,18 @@ std::int64_t solution_skip_count(int load_cases, int block_count, int analysis_c
     return 10 + (load_cases > 0 ? 1 : 0) + (analysis_code != 0 ? block_count : 0);
 }
 
+void take_status_counts(StresRun& run, const ModuleStatusBlock& s) {
+    run.node_count = s.node_count;
+    run.analysis_code = s.analysis_code;
+    run.frequency_count = s.subspace_size;
+    run.equation_count = s.equation_count;
+    run.load_case_count = s.load_case_count;
+    run.element_count = s.element_count;
+    run.block_size = s.block_size;
+    run.block_count = s.block_count;
+    run.skip_count = solution_skip_count(run.load_case_count, run.block_count, run.analysis_code);
+}
+
 void run_stres_module(Job& job) {
     job.show_status("Stres");
     StresOptions options = read_stres_option_cards(job.cards);
@@ -84,16 +96,8 @@ void run_stres_module(Job& job) {
         units.open_direct(work_unit::results_file, job.results_file(), results_record_length(form), FileStatus::unknown),
         form);
 
-    run.node_count = s.node_count;
-    run.analysis_code = s.analysis_code;
-    run.frequency_count = s.subspace_size;
-    run.equation_count = s.equation_count;
-    run.load_case_count = s.load_case_count;
-    run.element_count = s.element_count;
-    run.block_size = s.block_size;
-    run.block_count = s.block_count;
+    take_status_counts(run, s);
     const int code = run.analysis_code;
-    run.skip_count = solution_skip_count(run.load_case_count, run.block_count, code);
 
     job.listing.set_page_number(code != 0 ? s.eigen_page_number : s.page_number);
     if (code != 0) {

@@ -40,6 +40,11 @@ constexpr std::int64_t case_loop_word31 = 25;
 // Job control file records before the first solution block record.
 std::int64_t solution_skip_count(int load_cases, int block_count, int analysis_code);
 
+struct StresRun;
+struct ModuleStatusBlock;
+// The model's counts from the stored status block, and the skip count they give.
+void take_status_counts(StresRun& run, const ModuleStatusBlock& status);
+
 // The current case or mode of a pass and how many the pass has reached (counted before the list
 // test); element results and reactions read them to know the first and last mode of a pass.
 struct PassState {
