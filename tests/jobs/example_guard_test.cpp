@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path checksum_table = fs::path(KELTRANO_TEST_DATA) / "jobs" / "example_checksums.txt";
+const fs::path checksum_table = fs::path(KELTRANO_SOURCE) / "tests" / "jobs" / "example_checksums.txt";
 
 // 64-bit FNV-1a: enough to tell any changed byte, with the size beside it.
 std::uint64_t fnv1a(const std::string& bytes) {
