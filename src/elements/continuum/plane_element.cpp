@@ -84,28 +84,6 @@ void to_side_axes(double& s1, double& s2, double& tau, double c, double s) {
     tau = (s * s - c * c) * t + c * s * (x - y);
 }
 
-// A local direction of unit length, and the length it came from.
-struct Direction {
-    Vec3 v{};
-    double length = 0;
-};
-
-Direction unit_direction(const Vec3& p, const Vec3& q) {
-    const Vec3 d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    const double length = vector_length(d);
-    require(length > 0 && std::isfinite(length), plane_geometry_error);
-    return {{d[0] / length, d[1] / length, d[2] / length}, length};
-}
-
-Vec3 unit_cross(const Vec3& a, const Vec3& b) {
-    const Vec3 c = cross_product(a, b);
-    const double length = vector_length(c);
-    require(length > 0 && std::isfinite(length), plane_geometry_error);
-    return {c[0] / length, c[1] / length, c[2] / length};
-}
-
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 PlaneElementState element_state(const PlaneElementInput& in, const GlobalLoadMultipliers& loads) {
     PlaneElementState s;
     s.temperatures = in.temperatures;
@@ -339,16 +317,16 @@ FormedPlaneElement form_plane_element(const PlaneElementInput& in, const PlaneMa
 FormedPlaneElement form_membrane_element(const PlaneElementInput& in, const PlaneMaterial& m,
                                          const GlobalLoadMultipliers& loads) {
     const auto& p = in.nodes;
-    const Direction ij = unit_direction(p[0], p[1]);
-    const Direction il = unit_direction(p[0], p[3]);
-    const Vec3 n = unit_cross(ij.v, il.v);
-    const std::array<Vec3, 2> axes{ij.v, unit_cross(n, ij.v)};
-    const Direction ik = unit_direction(p[0], p[2]);
+    const UnitDirection ij = unit_vector(p[0], p[1], plane_geometry_error);
+    const UnitDirection il = unit_vector(p[0], p[3], plane_geometry_error);
+    const Vec3 n = unit_normal(ij.direction, il.direction, plane_geometry_error).direction;
+    const std::array<Vec3, 2> axes{ij.direction, unit_normal(n, ij.direction, plane_geometry_error).direction};
+    const UnitDirection ik = unit_vector(p[0], p[2], plane_geometry_error);
 
     QuadElement e{.triangle = in.triangle, .analysis = PlaneAnalysis::plane_stress, .formulation = in.formulation,
                   .thickness = in.thickness};
-    e.a = {0, ij.length, ik.length * dot(ik.v, axes[0]), il.length * dot(il.v, axes[0])};
-    e.b = {0, 0, ik.length * dot(ik.v, axes[1]), il.length * dot(il.v, axes[1])};
+    e.a = {0, ij.length, ik.length * dot_product3(ik.direction, axes[0]), il.length * dot_product3(il.direction, axes[0])};
+    e.b = {0, 0, ik.length * dot_product3(ik.direction, axes[1]), il.length * dot_product3(il.direction, axes[1])};
     const PlaneElementMatrices pm = plane_element_matrices(e, m, element_state(in, loads));
 
     // Global translations of node i at positions 4 * direction + i; frame axis q of node i at 4 * q + i.

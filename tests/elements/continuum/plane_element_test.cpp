@@ -2,7 +2,7 @@
 #include "elements/continuum/plane_element.hpp"
 
 #include "elements/continuum/plane_mesh.hpp"
-#include "job/solver_error.hpp"
+#include "support/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,6 @@ PlaneConstants isotropic(double e, double nu, double alpha = 0) {
 }
 
 double d(const PlaneMaterial& m, int i, int j) { return m.d[(i - 1) + 4 * (j - 1)]; }
-
-template <class F>
-int error_code(F&& f) {
-    try {
-        f();
-    } catch (const SolverError& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 TEST(PlaneMaterial, IsotropicPlaneStressAndPlaneStrain) {
     const double e = 1200, nu = 0.25;
@@ -84,9 +74,9 @@ TEST(PlaneMaterial, LawsWithoutStiffnessAreMaterialErrors) {
         {isotropic(-1000, 0.3), PlaneAnalysis::plane_stress},   // extrapolated below zero
     };
     for (const Case& k : cases)
-        EXPECT_EQ(error_code([&] { (void)plane_material_matrix(k.c, 0, k.kind); }), plane_material_error)
+        EXPECT_EQ(test::solver_error_code([&] { (void)plane_material_matrix(k.c, 0, k.kind); }), plane_material_error)
             << k.c.e_n << " " << k.c.nu_ns;
-    EXPECT_EQ(error_code([] { (void)plane_material_matrix(isotropic(1000, 0.49), 0, PlaneAnalysis::plane_strain); }),
+    EXPECT_EQ(test::solver_error_code([] { (void)plane_material_matrix(isotropic(1000, 0.49), 0, PlaneAnalysis::plane_strain); }),
               0);
 }
 
@@ -171,18 +161,18 @@ TEST(PlaneElement, GeometryErrors) {
     const PlaneMaterial m = plane_material_matrix(isotropic(1000, 0.3), 0, PlaneAnalysis::plane_stress);
     PlaneElementInput clockwise = distorted_quad(PlaneFormulation::q6);
     std::swap(clockwise.nodes[1], clockwise.nodes[3]);
-    EXPECT_EQ(error_code([&] { form_plane_element(clockwise, m, {}); }), plane_geometry_error);
+    EXPECT_EQ(test::solver_error_code([&] { form_plane_element(clockwise, m, {}); }), plane_geometry_error);
 
     PlaneElementInput below_axis = distorted_quad(PlaneFormulation::q6, PlaneAnalysis::axisymmetric);
     below_axis.nodes[0][1] = -0.001;
-    EXPECT_EQ(error_code([&] { form_plane_element(below_axis, m, {}); }), plane_negative_radius);
+    EXPECT_EQ(test::solver_error_code([&] { form_plane_element(below_axis, m, {}); }), plane_negative_radius);
 
     // A membrane takes its plane from I, J and L: they must not lie on one line.
     PlaneElementInput collinear{.stress_rows = 4};
     collinear.nodes = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{-2, 0, 0}};
-    EXPECT_EQ(error_code([&] { form_membrane_element(collinear, m, {}); }), plane_geometry_error);
+    EXPECT_EQ(test::solver_error_code([&] { form_membrane_element(collinear, m, {}); }), plane_geometry_error);
     collinear.nodes[1] = collinear.nodes[0];
-    EXPECT_EQ(error_code([&] { form_membrane_element(collinear, m, {}); }), plane_geometry_error);
+    EXPECT_EQ(test::solver_error_code([&] { form_membrane_element(collinear, m, {}); }), plane_geometry_error);
 }
 
 TEST(PlaneElement, AxisymmetricSidePointsOnTheAxisHaveFiniteRows) {
@@ -231,20 +221,23 @@ struct Cantilever {
     }
 };
 
-TEST(PlaneElement, CantileverUnderAnEndCouple) {
+TEST(PlaneElement, CantileverUnderAnEndCoupleAndATipShear) {
     const Cantilever c;
     struct Case {
         PlaneFormulation f;
-        double tip;
+        double couple_tip, shear_tip;
     };
-    // M L^2 / (2 EI) = 0.8 for the incompatible modes; plain bilinears lock in bending.
-    constexpr Case cases[] = {{PlaneFormulation::q4, -0.545455}, {PlaneFormulation::q6, -0.8},
-                              {PlaneFormulation::qm5, -0.8}};
+    // Couple 10: M L^2 / (2 EI) = 0.8 for the incompatible modes; plain bilinears lock in bending.
+    constexpr Case cases[] = {{PlaneFormulation::q4, -0.545455, -0.15211},
+                              {PlaneFormulation::q6, -0.8, -0.219055},
+                              {PlaneFormulation::qm5, -0.8, -0.219055}};
     for (const Case& k : cases) {
         const auto elements = c.elements(k.f);
+        const std::vector<double> shear = c.solve(elements, 0, 0, -0.5);
+        EXPECT_NEAR((shear[9] + shear[19]) / 2, k.shear_tip, 5e-6) << static_cast<int>(k.f);
         const std::vector<double> u = c.solve(elements, -10, 10, 0);
-        EXPECT_NEAR(u[9], k.tip, 1e-6) << static_cast<int>(k.f);
-        EXPECT_NEAR(u[19], k.tip, 1e-6) << static_cast<int>(k.f);
+        EXPECT_NEAR(u[9], k.couple_tip, 1e-6) << static_cast<int>(k.f);
+        EXPECT_NEAR(u[19], k.couple_tip, 1e-6) << static_cast<int>(k.f);
         if (k.f == PlaneFormulation::q4) continue;
         EXPECT_NEAR(u[8], -0.2, 1e-9);
         EXPECT_NEAR(u[18], 0.2, 1e-9);
@@ -261,20 +254,6 @@ TEST(PlaneElement, CantileverUnderAnEndCouple) {
             EXPECT_NEAR(s[12], 8, 1e-9);
             EXPECT_NEAR(s[13], -58, 1e-9);
         }
-    }
-}
-
-TEST(PlaneElement, CantileverUnderATipShear) {
-    const Cantilever c;
-    struct Case {
-        PlaneFormulation f;
-        double tip;
-    };
-    constexpr Case cases[] = {{PlaneFormulation::q4, -0.15211}, {PlaneFormulation::q6, -0.219055},
-                              {PlaneFormulation::qm5, -0.219055}};
-    for (const Case& k : cases) {
-        const std::vector<double> u = c.solve(c.elements(k.f), 0, 0, -0.5);
-        EXPECT_NEAR((u[9] + u[19]) / 2, k.tip, 5e-6) << static_cast<int>(k.f);
     }
 }
 
