@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "elements/continuum/material_table.hpp"
 #include "job/solver_error.hpp"
 #include "numeric/matrix.hpp"
 
@@ -72,7 +73,15 @@ ShellMaterial shell_plane_stress(const ShellConstants& m, double beta) {
     for (int i = 0; i < 3; ++i)
         if (!(out.d[i + 3 * i] > 0.0)) report_solver_error(shell_material_error);
     out.expansion = {a[0], a[1], a[3]};
+    out.constants = m;
     return out;
+}
+
+ShellMaterial shell_material_law(std::span<const double> rows, double temperature, double beta) {
+    const MaterialConstants c = interpolate_material(rows, 10, temperature, shell_material_error);
+    return shell_plane_stress({.e_n = c[0], .e_s = c[1], .e_t = c[2], .nu_ns = c[3], .nu_nt = c[4], .nu_st = c[5],
+                               .g_ns = c[6], .a_n = c[7], .a_s = c[8], .a_t = c[9]},
+                              beta);
 }
 
 }  // namespace klt

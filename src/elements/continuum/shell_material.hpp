@@ -1,6 +1,7 @@
 // Plane-stress material law of the thin shell: orthotropic compliance, material angle, condensed D.
 #pragma once
 #include <array>
+#include <span>
 
 namespace klt {
 
@@ -18,6 +19,7 @@ struct ShellConstants {
 struct ShellMaterial {
     std::array<double, 9> d{};
     std::array<double, 3> expansion{};
+    ShellConstants constants;  // as they went in, at the element temperature
 
     double operator()(int i, int j) const { return d[i + 3 * j]; }  // 0-based
 };
@@ -26,5 +28,10 @@ struct ShellMaterial {
 // beta from x towards y; beta 0 turns nothing), inverted and condensed for a zero normal stress.
 // Error 57 for a singular compliance, a zero normal stiffness or a diagonal of D not above 0.
 ShellMaterial shell_plane_stress(const ShellConstants& c, double beta);
+
+// The law at an element temperature: `rows` holds the material's temperature rows one after the
+// other, each T and the ten constants; they are interpolated (extrapolated outside the table), and
+// rows that do not rise up to the bracketing one are error 57.
+ShellMaterial shell_material_law(std::span<const double> rows, double temperature, double beta);
 
 }  // namespace klt

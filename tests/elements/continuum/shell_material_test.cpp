@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "support/report_text.hpp"
 
@@ -62,6 +64,41 @@ TEST(ShellMaterial, AngleTurnsTheOrthotropicMatrix) {
     EXPECT_NEAR(d90(0, 2), 0, 1e-9 * 3e4);
     EXPECT_NEAR(d90.expansion[0], 5e-6, 1e-18);
     EXPECT_NEAR(d90.expansion[1], 2e-5, 1e-18);
+}
+
+// One temperature row: T, then the ten constants of an isotropic material of modulus e.
+std::vector<double> row(double t, double e) {
+    return {t, e, e, e, 0.25, 0.25, 0.25, e / 2.5, 1e-5, 1e-5, 1e-5};
+}
+
+std::vector<double> rows(std::initializer_list<std::vector<double>> list) {
+    std::vector<double> out;
+    for (const auto& r : list) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+TEST(ShellMaterial, TemperatureRowsInterpolateAndExtrapolate) {
+    struct Case {
+        std::vector<double> table;
+        double temperature, want_e;
+    };
+    const Case cases[] = {
+        {row(20, 100), -500, 100},                          // one row: any temperature
+        {rows({row(0, 100), row(100, 80)}), 50, 90},        // inside
+        {rows({row(0, 100), row(100, 80)}), 150, 70},       // above the last row: extrapolated
+        {rows({row(0, 100), row(100, 80), row(200, 40)}), 250, 20},  // from the last two rows
+        {rows({row(0, 100), row(100, 80)}), -100, 120},     // below the first row
+        {rows({row(0, 100), row(100, 80), row(50, 10)}), 80, 84},  // rows past the bracket untested
+    };
+    for (const Case& c : cases) {
+        const ShellMaterial m = shell_material_law(c.table, c.temperature, 0);
+        EXPECT_NEAR(m.constants.e_t, c.want_e, 1e-12) << c.temperature;
+        EXPECT_NEAR(m(0, 0), c.want_e / (1 - 0.0625), 1e-9) << c.temperature;
+    }
+    const auto falling = rows({row(0, 100), row(100, 80), row(50, 10)});
+    EXPECT_EQ(solver_error_code([&] { shell_material_law(falling, 120, 0); }), 57);
+    const auto repeated = rows({row(0, 100), row(0, 80)});
+    EXPECT_EQ(solver_error_code([&] { shell_material_law(repeated, -10, 0); }), 57);
 }
 
 TEST(ShellMaterial, FailuresAre57) {
