@@ -1,5 +1,6 @@
 // Overflowed results, huge counts, damaged store pages and control characters: an error or a
 // clear warning, never NaN in a report that ends normally.
+#include "job/error_report.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,11 +38,17 @@ std::string replaced(std::string deck, const std::string& from, const std::strin
     return at == std::string::npos ? deck : deck.replace(at, from.size(), to);
 }
 
-std::string error_line(int code) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Messaggio di Errore del Solutore - Codice di Errore = %3d - Esecuzione Terminata",
-                  code);
-    return text;
+// A deck run to its end in a folder of its own: the exit status and the report.
+struct Ran {
+    int status = 0;
+    std::string report;
+};
+
+Ran run_deck(const std::string& deck) {
+    TempDir dir;
+    write_file_text(dir / "job.dat", deck);
+    const auto run = run_keltrano({",job.dat,job"}, dir.path());
+    return {run.status, run.report("job.OUT").value_or("")};
 }
 
 bool prints_non_finite(const std::string& report) {
@@ -52,14 +59,11 @@ TEST(Reliability, OverflowedDisplacementStopsWithCode52NamingCaseAndEquation) {
     // E = 1 and a tip load of 1e308: P L^3 / (3 E I) is far beyond the largest double.
     std::string deck = replaced(example("beam_cantilever.dat"), "1 200000 0.25", "1 1 0.25");
     deck = replaced(deck, "2 1 0 10 0 0 0 0", "2 1 0 1e308 0 0 0 0");
-    TempDir dir;
-    write_file_text(dir / "job.dat", deck);
-    const auto run = run_keltrano({",job.dat,job"}, dir.path());
-    EXPECT_EQ(run.status, 52);
-    const std::string report = run.report("job.OUT").value_or("");
+    const auto [status, report] = run_deck(deck);
+    EXPECT_EQ(status, 52);
     // Equation 2 is the tip's Y translation, the only freedom the load reaches in case 1 first.
     EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Spostamento non Finito: Caso di Carico    1, Equazione      2\n"));
-    EXPECT_THAT(report, HasSubstr(error_line(52)));
+    EXPECT_THAT(report, HasSubstr(solver_error_report_line(52)));
     EXPECT_THAT(report, Not(HasSubstr("Regolarmente")));
     EXPECT_FALSE(prints_non_finite(report));
 }
@@ -68,12 +72,9 @@ TEST(Reliability, OverflowedSpectrumResultsStopWithCode52) {
     // A unit spectrum scaled by 1e308: the modal coefficients are finite, the forces they give are not.
     std::string deck = replaced(example("spring_chain_modes.dat"), "3 -1 0 0 1 0 0 0", "3 -1 0 0 3 0 0 0");
     deck = replaced(deck, "EIGEN\n2 1 0 0 0 0\n", "EIGEN\n2 1 0 0 0 0\n2 -1 1 0 0 1e308 0 0 0 0.05 0 0\n");
-    TempDir dir;
-    write_file_text(dir / "job.dat", deck);
-    const auto run = run_keltrano({",job.dat,job"}, dir.path());
-    EXPECT_EQ(run.status, 52);
-    const std::string report = run.report("job.OUT").value_or("");
-    EXPECT_THAT(report, HasSubstr(error_line(52)));
+    const auto [status, report] = run_deck(deck);
+    EXPECT_EQ(status, 52);
+    EXPECT_THAT(report, HasSubstr(solver_error_report_line(52)));
     EXPECT_FALSE(prints_non_finite(report));
 }
 
