@@ -158,4 +158,42 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
     assert(std::all_of(lm.begin(), lm.begin() + element.freedoms, [](int v) { return v >= 0; }));
 }
 
+void expand_plane_constraints(ElementArrays& element, std::span<const int> element_nodes, int first_freedom,
+                              bool ignore_x, const NodeTableView& nodes) {
+    assert(!element_nodes.empty() && first_freedom >= 1);
+    assert(has_room(element));
+    const Index node_slots = static_cast<Index>(element_nodes.size());
+    const Index own = element.freedoms;
+    assert(first_freedom - 1 + (own - 1) / node_slots < 3);
+
+    auto& lm = element.location;
+    auto& codes = element.dof_codes;
+    for (Index p = 0; p < own; ++p) {
+        if (lm[p] >= 0) continue;
+        const int n = element_nodes[p % node_slots];
+        const int f = first_freedom + static_cast<int>(p / node_slots);
+        if (!is_tied(lm[p])) {
+            const int partner = -lm[p] - coupled_node_offset;
+            lm[p] = nodes.equation(partner, f);
+            codes[p] = dof_code(partner, f);
+            continue;
+        }
+        const int master = -lm[p];
+        assert(master >= 1 && master <= nodes.node_count);
+        assert(element.freedoms + 2 <= element.capacity);
+        lm[p] = nodes.equation(master, f);
+        codes[p] = dof_code(master, f);
+        Vec3 slave = nodes.position(n);
+        Vec3 held = nodes.position(master);
+        if (ignore_x) slave[0] = held[0] = 0.0;
+        const Lever l = lever(f, slave, held);
+        const Index a = element.freedoms;
+        append_lever_pair(element, p, l.c1, l.c2);
+        lm[a] = nodes.equation(master, l.rotation_a);
+        codes[a] = dof_code(master, l.rotation_a);
+        lm[a + 1] = nodes.equation(master, l.rotation_b);
+        codes[a + 1] = dof_code(master, l.rotation_b);
+    }
+}
+
 }  // namespace klt
