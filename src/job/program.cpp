@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace klt {
@@ -36,7 +37,8 @@ int serve(Job& job, const ModuleTable& modules, const Dialogs& dialogs) {
         int expected = 1;
         if (words.main_loop_state.compare_exchange_strong(expected, -1)) {
             run_job(job, modules);
-            if (job.settings.batch) return 0;
+            // What follows a stray line never ran: scripts must notice.
+            if (job.settings.batch) return job.settings.stray_line ? exit_stray_line : 0;
         }
         expected = 2;
         if (words.main_loop_state.compare_exchange_strong(expected, -2)) {
@@ -102,6 +104,15 @@ int main_program(const ProgramEnvironment& environment, Ui& ui, SharedWords& wor
         return exit_fatal;
     } catch (const IoError& e) {
         ui.notice(e.what());
+        close_everything(job);
+        return exit_fatal;
+    } catch (const std::exception& e) {
+        // Our own fault, but the user still learns that the job did not end and why.
+        ui.notice(std::string("Errore interno: ") + e.what());
+        close_everything(job);
+        return exit_fatal;
+    } catch (...) {
+        ui.notice("Errore interno");
         close_everything(job);
         return exit_fatal;
     }

@@ -5,6 +5,7 @@
 #include "job/listing.hpp"
 #include "job/module_table.hpp"
 #include "job/solver_error.hpp"
+#include "job/user_stop.hpp"
 #include "platform/record_file.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
@@ -19,6 +20,7 @@ namespace klt {
 namespace {
 
 using test::read_file_bytes;
+using test::read_file_text;
 using test::run_in_process;
 using test::run_keltrano;
 using test::TempDir;
@@ -83,18 +85,33 @@ TEST(JobRunner, JobsWithoutModulesEndRegularlyWithoutReport) {
     }
 }
 
-TEST(JobRunner, UnrecognisedFirstKeywordWarnsAndEndsRegularly) {
+// The rest of the file never ran: the job ends as at END, but scripts see status 65.
+TEST(JobRunner, UnrecognisedFirstKeywordWarnsAndExitsWith65) {
     for (const char* keyword : {"input", "INPUTX", "ENDING"}) {
         TempDir dir;
         write_file_text(dir / "job.dat", std::string(keyword) + "\nEND\n");
         auto run = run_keltrano({",job.dat,job", "-T"}, dir.path());
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 65);
         const std::string warning = "ATTENZIONE! Parola Chiave non Riconosciuta: \"" + std::string(keyword) + "\"";
         EXPECT_THAT(run.err, HasSubstr(warning));
         EXPECT_THAT(run.out, HasSubstr(warning));
         EXPECT_THAT(run.out, HasSubstr(std::string(regular_end)));
         EXPECT_FALSE(run.has_file("job.OUT"));
     }
+}
+
+TEST(JobRunner, MisspeltKeywordAfterAModuleExitsWith65AndKeepsTheReport) {
+    std::string deck = read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / "beam_cantilever.dat");
+    deck.replace(deck.find("SOLVE\n"), 6, "SOVLE\n");
+    TempDir dir;
+    write_file_text(dir / "job.dat", deck);
+    auto run = run_keltrano({",job.dat,job"}, dir.path());
+    EXPECT_EQ(run.status, 65);
+    EXPECT_THAT(*run.report("job.OUT"), EndsWith("\nATTENZIONE! Parola Chiave non Riconosciuta: \"SOVLE\"\n\n" +
+                                                 std::string(regular_end) + "\n\f\n\n"));
+    // A start keyword that names no module ends the same way.
+    auto start = run_keltrano({"SOVLE,job.dat,job"}, dir.path());
+    EXPECT_EQ(start.status, 65);
 }
 
 TEST(JobRunner, StartFailuresEndWithTheirErrorCode) {
@@ -190,6 +207,24 @@ TEST(JobRunner, StopSwitchRunsOnlyTheFirstModule) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(stubs.calls, std::vector<std::string>{"INPUT"});
     EXPECT_THAT(*run.report("job.OUT"), HasSubstr("MODULO INPUT\n\n" + std::string(user_stop) + "\n"));
+}
+
+TEST(JobRunner, ModuleEndsTheJobAsAUserStopAfterAYesDefaultBox) {
+    TempDir dir;
+    write_file_text(dir / "job.dat", "INPUT\nSOLVE\nSTRES\nEND\n");
+    Stubs stubs;
+    ModuleTable modules = stubs.table();
+    BoxAnswer answer = BoxAnswer::ok;
+    modules.add(solve_command, [&](Job& job) {
+        answer = job.ui.message_box("ATTENZIONE!", "Continuare?", BoxIcon::warning, BoxButtons::yes_no_default_yes);
+        job.listing.list_line("MODULO SOLVE", 0, 0);
+        stop_job_by_user();
+    });
+    auto run = run_in_process({",job.dat,job"}, dir.path(), modules);
+    EXPECT_EQ(answer, BoxAnswer::yes);  // nobody to ask: the preselected answer
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(stubs.calls, std::vector<std::string>{"INPUT"});  // STRES never runs
+    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("MODULO SOLVE\n\n" + std::string(user_stop) + "\n"));
 }
 
 TEST(JobRunner, LongListingPagesWithFormFeedsOrBlankLines) {
