@@ -27,6 +27,9 @@ std::string mask_date_time(std::string text);
 // The built keltrano, started in `folder` with standard input not a terminal.
 RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
+// Any program (found on PATH when the name has no "/"), the same way.
+RunResult run_program(const std::vector<std::string>& command, const std::filesystem::path& folder);
+
 // The program thread's work on this thread, with a headless window side and `modules`.
 RunResult run_in_process(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                          const ModuleTable& modules);
