@@ -36,7 +36,8 @@ int serve(Job& job, const ModuleTable& modules, const Dialogs& dialogs) {
         int expected = 1;
         if (words.main_loop_state.compare_exchange_strong(expected, -1)) {
             run_job(job, modules);
-            if (job.settings.batch) return 0;
+            // What follows a stray line never ran: scripts must notice.
+            if (job.settings.batch) return job.settings.stray_line ? exit_stray_line : 0;
         }
         expected = 2;
         if (words.main_loop_state.compare_exchange_strong(expected, -2)) {
