@@ -86,43 +86,13 @@ BeamEndForces element_load_forces(const BeamElementLoad& q, double area, double 
     return f;
 }
 
-// Statically condenses local freedom p out of k and every load set: its end force becomes zero.
-void condense(BeamMatrix12& k, std::array<BeamEndForces, 4>& sets, int p)
-{
-    std::array<double, 12> c{};
-    std::array<double, 12> row_p{};
-    const double pivot = k(p, p);
-    for (int i = 0; i < 12; ++i) {
-        c[i] = k(i, p) / pivot;
-        row_p[i] = k(p, i);
-    }
-    for (int j = 0; j < 12; ++j)
-        for (int i = 0; i < 12; ++i) k(i, j) -= row_p[j] * c[i];
-    for (auto& f : sets) {
-        const double fp = f[p];
-        for (int i = 0; i < 12; ++i) f[i] -= c[i] * fp;
-    }
-    for (int i = 0; i < 12; ++i) k(i, p) = k(p, i) = 0;
-    for (auto& f : sets) f[p] = 0;
-}
-
 }  // namespace
 
-BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation,
-                     const BeamPoint& node_k)
+BeamFrame beam_frame_from_reference(const BeamPoint& d, const BeamPoint& v)
 {
-    const BeamPoint d{node_j[0] - node_i[0], node_j[1] - node_i[1], node_j[2] - node_i[2]};
     const double dd = dot(d, d);
     if (!(dd > 0)) report_solver_error(beam_zero_length);
     const double length = std::sqrt(dd);
-
-    BeamPoint v{};
-    if (orientation > 0) {
-        v = {node_k[0] - node_i[0], node_k[1] - node_i[1], node_k[2] - node_i[2]};
-    } else if (orientation >= -6 && orientation <= -1) {
-        const int axis = (-orientation - 1) % 3;
-        v[axis] = orientation >= -3 ? length : -length;
-    }
     // w: the part of v normal to the axis, scaled by L^2; |w| = L^2 |v| sin(angle to the axis).
     const double vd = dot(v, d);
     const BeamPoint w{dd * v[0] - vd * d[0], dd * v[1] - vd * d[1], dd * v[2] - vd * d[2]};
@@ -142,34 +112,41 @@ BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orien
     return f;
 }
 
-BeamMatrix12 beam_local_stiffness(const BeamMaterial& m, const BeamSection& s, double length)
+BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation,
+                     const BeamPoint& node_k)
 {
-    const Bending b = bending_terms(m, s, length);
-    const double inv_l = 1 / length;
-    const double twelve_l = 1 / (length * twelfth);
+    const BeamPoint d{node_j[0] - node_i[0], node_j[1] - node_i[1], node_j[2] - node_i[2]};
+    const double dd = dot(d, d);
+    if (!(dd > 0)) report_solver_error(beam_zero_length);
+    const double length = std::sqrt(dd);
 
-    // Upper triangle by the table, indices from 1 as in the freedom numbering.
-    BeamMatrix12 k;
-    const auto set = [&k](int i, int j, double value) { k(i - 1, j - 1) = value; };
-    const double axial = m.e * s.area * inv_l;
-    const double torsion = m.g * s.torsion * inv_l;
-    const double shear3 = b.k3 * twelve_l;
-    const double shear2 = b.k2 * twelve_l;
-    const double rot2 = 4 * length * b.k2 * (0.5 * b.phi3 + 1);
-    const double rot3 = 4 * length * b.k3 * (0.5 * b.phi2 + 1);
-    set(1, 1, axial);   set(7, 7, axial);   set(1, 7, -axial);
-    set(2, 2, shear3);  set(8, 8, shear3);  set(2, 8, -shear3);
-    set(3, 3, shear2);  set(9, 9, shear2);  set(3, 9, -shear2);
-    set(4, 4, torsion); set(10, 10, torsion); set(4, 10, -torsion);
-    set(5, 5, rot2);    set(11, 11, rot2);  set(5, 11, (1 - b.phi3) * rot2 / (b.phi3 + 2));
-    set(6, 6, rot3);    set(12, 12, rot3);  set(6, 12, (1 - b.phi2) * rot3 / (b.phi2 + 2));
-    set(2, 6, 6 * b.k3);  set(2, 12, 6 * b.k3);
-    set(6, 8, -6 * b.k3); set(8, 12, -6 * b.k3);
-    set(3, 5, -6 * b.k2); set(3, 11, -6 * b.k2);
-    set(5, 9, 6 * b.k2);  set(9, 11, 6 * b.k2);
+    BeamPoint v{};
+    if (orientation > 0) {
+        v = {node_k[0] - node_i[0], node_k[1] - node_i[1], node_k[2] - node_i[2]};
+    } else if (orientation >= -6 && orientation <= -1) {
+        const int axis = (-orientation - 1) % 3;
+        v[axis] = orientation >= -3 ? length : -length;
+    }
+    return beam_frame_from_reference(d, v);
+}
+
+void condense_freedom(BeamMatrix12& k, std::span<BeamEndForces> sets, int p)
+{
+    std::array<double, 12> c{};
+    std::array<double, 12> row_p{};
+    const double pivot = k(p, p);
+    for (int i = 0; i < 12; ++i) {
+        c[i] = k(i, p) / pivot;
+        row_p[i] = k(p, i);
+    }
     for (int j = 0; j < 12; ++j)
-        for (int i = j + 1; i < 12; ++i) k(i, j) = k(j, i);
-    return k;
+        for (int i = 0; i < 12; ++i) k(i, j) -= row_p[j] * c[i];
+    for (auto& f : sets) {
+        const double fp = f[p];
+        for (int i = 0; i < 12; ++i) f[i] -= c[i] * fp;
+    }
+    for (int i = 0; i < 12; ++i) k(i, p) = k(p, i) = 0;
+    for (auto& f : sets) f[p] = 0;
 }
 
 std::array<bool, 12> beam_released_freedoms(int release_i, int release_j)
@@ -246,7 +223,7 @@ BeamMatrices beam_element_matrices(const BeamMaterial& material, const BeamSecti
 
     BeamMatrix12 kl = beam_local_stiffness(material, section, length);
     for (int p = 0; p < 12; ++p)
-        if (released[p]) condense(kl, out.fixed_end, p);
+        if (released[p]) condense_freedom(kl, out.fixed_end, p);
 
     // S = Kl Tb: each 3-column block of Kl times T.
     for (int block = 0; block < 4; ++block)
