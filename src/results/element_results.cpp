@@ -3,6 +3,7 @@
 // results file.
 #include "results/element_results.hpp"
 
+#include "common/beam_records.hpp"
 #include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -12,7 +13,6 @@
 #include "results/modal_values.hpp"
 #include "results/principal.hpp"
 #include "results/result_stages.hpp"
-#include "results/station_record.hpp"
 #include "results/stres_run.hpp"
 #include "results/stress_summary.hpp"
 
@@ -348,7 +348,7 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
         const int type = header[0];
         bool headed = false;
         for (int element = 1; element <= header[1]; ++element) {
-            const ElementStressData e = read_element_stress(file, type, run.equation_count);
+            const ElementStressData e = read_element_stress(file, type, run.equation_count, run.node_count);
             if (prints_nothing(e)) {
                 if (run.results_wanted) put_element_result_block(run, result_block(e, nullptr));
                 continue;
@@ -416,16 +416,45 @@ TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool 
     return t;
 }
 
-ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count) {
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count) {
     const ElementStressRecord record = read_stress_record(file, RecordLimits{.equation_count = equation_count});
-    if (element_type == beam_type && !record.inactive()) {
-        const std::size_t plain = 12 * static_cast<std::size_t>(record.nd()) + 12 * load_set_count;
-        if (record.stress_rows != 12 || (record.values.size() != plain && record.values.size() != plain + beam_tail_size))
-            throw IoError(file.path().string(), file.unit(), "lettura record elemento", "record di trave non valido");
-    }
+    const auto damaged = [&file](const char* what) {
+        throw IoError(file.path().string(), file.unit(), "lettura record elemento", what);
+    };
+    if (!stress_record_fits_type(element_type, record)) damaged("record non valido per il tipo di elemento");
     ElementStressData e = decode_element_stress(element_type, record);
-    if (e.beam && e.beam->station_count > 0) decode_beam_stations(*e.beam, read_station_record(file));
+    if (e.beam) {
+        if (e.beam->node_i > node_count || e.beam->node_j > node_count) damaged("nodi della trave fuori misura");
+        if (e.beam->station_count > 0) decode_beam_stations(*e.beam, read_station_record(file));
+    }
     return e;
+}
+
+bool stress_record_fits_type(int element_type, const ElementStressRecord& record) {
+    if (record.inactive()) return true;
+    const std::size_t nd = static_cast<std::size_t>(record.nd());
+    const int ns = record.stress_rows;
+    const std::size_t nv = record.values.size();
+    const std::size_t head = static_cast<std::size_t>(ns) * (nd + load_set_count);
+    // A tail value that stands for an integer, truncated toward zero, in [low, high].
+    const auto stored_int_in = [&](std::size_t at, int low, int high) {
+        const double whole = std::trunc(record.values[at]);
+        return whole >= low && whole <= high;
+    };
+    switch (element_type) {
+        case truss_type: return ns == 1 && nv == head + 3;
+        case beam_type: {
+            if (ns != 12 || (nv != head && nv != head + beam_tail_size)) return false;
+            return nv == head || decode_beam_tail(std::span(record.values).subspan(head).first<beam_tail_size>());
+        }
+        case membrane_type: case plane_type:
+            return (ns == 1 || (ns % 4 == 0 && ns <= 4 * plane_points)) && nv == head + 1 &&
+                   stored_int_in(head, 0, 11111);
+        case solid_type: return (ns == 6 || ns == 12) && nv == head + 1 && stored_int_in(head, 0, 6);
+        case shell_type: return ns == 6 && nv == 30 * nd + 50 && stored_int_in(nv - 1, 3, 4);
+        case boundary_type: return ns == 2 && nv == head;
+        default: return false;
+    }
 }
 
 std::string element_case_heading(const StresRun& run) {
