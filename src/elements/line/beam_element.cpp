@@ -130,6 +130,36 @@ BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orien
     return beam_frame_from_reference(d, v);
 }
 
+BeamMatrix12 beam_local_stiffness(const BeamMaterial& m, const BeamSection& s, double length)
+{
+    const Bending b = bending_terms(m, s, length);
+    const double inv_l = 1 / length;
+    const double twelve_l = 1 / (length * twelfth);
+
+    // Upper triangle by the table, indices from 1 as in the freedom numbering.
+    BeamMatrix12 k;
+    const auto set = [&k](int i, int j, double value) { k(i - 1, j - 1) = value; };
+    const double axial = m.e * s.area * inv_l;
+    const double torsion = m.g * s.torsion * inv_l;
+    const double shear3 = b.k3 * twelve_l;
+    const double shear2 = b.k2 * twelve_l;
+    const double rot2 = 4 * length * b.k2 * (0.5 * b.phi3 + 1);
+    const double rot3 = 4 * length * b.k3 * (0.5 * b.phi2 + 1);
+    set(1, 1, axial);   set(7, 7, axial);   set(1, 7, -axial);
+    set(2, 2, shear3);  set(8, 8, shear3);  set(2, 8, -shear3);
+    set(3, 3, shear2);  set(9, 9, shear2);  set(3, 9, -shear2);
+    set(4, 4, torsion); set(10, 10, torsion); set(4, 10, -torsion);
+    set(5, 5, rot2);    set(11, 11, rot2);  set(5, 11, (1 - b.phi3) * rot2 / (b.phi3 + 2));
+    set(6, 6, rot3);    set(12, 12, rot3);  set(6, 12, (1 - b.phi2) * rot3 / (b.phi2 + 2));
+    set(2, 6, 6 * b.k3);  set(2, 12, 6 * b.k3);
+    set(6, 8, -6 * b.k3); set(8, 12, -6 * b.k3);
+    set(3, 5, -6 * b.k2); set(3, 11, -6 * b.k2);
+    set(5, 9, 6 * b.k2);  set(9, 11, 6 * b.k2);
+    for (int j = 0; j < 12; ++j)
+        for (int i = j + 1; i < 12; ++i) k(i, j) = k(j, i);
+    return k;
+}
+
 void condense_freedom(BeamMatrix12& k, std::span<BeamEndForces> sets, int p)
 {
     std::array<double, 12> c{};

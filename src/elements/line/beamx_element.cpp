@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "job/fields.hpp"
+#include "job/job.hpp"
+#include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "job/user_stop.hpp"
 #include "numeric/matrix.hpp"
+#include "platform/ui.hpp"
 
 namespace klt {
 
@@ -309,6 +314,19 @@ BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c)
     for (int j = 0; j < 12; ++j)
         for (int i = 0; i < j; ++i) k(j, i) = k(i, j);
     return k;
+}
+
+void beamx_precision_warning(Job& job, int element, int elements)
+{
+    const std::string number = field_i(element, 6);
+    const std::string advice = "Usare" + field_i(elements, 4) + " o piu' Elementi";
+    job.listing.list_line("", 1, style_red);
+    job.listing.list_line("ATTENZIONE! - Perdita di Precisione Prevista nell' Elemento" + number, 0, style_red);
+    job.listing.list_line(advice, 0, style_red);
+    const std::string text =
+        "Perdita di Precisione Prevista \nnell' Elemento" + number + "\n" + advice + "\n\nContinuare l'Esecuzione?";
+    if (job.ui.message_box("ATTENZIONE!", text, BoxIcon::warning, BoxButtons::yes_no_default_yes) == BoxAnswer::no)
+        stop_job_by_user();
 }
 
 BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn)

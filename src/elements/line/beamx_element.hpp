@@ -139,6 +139,12 @@ struct BeamxMatrices {
 // length; it returns to go on with the element unchanged.
 using BeamxPrecisionWarning = std::function<void(int elements)>;
 
+struct Job;
+
+// The warning as the user meets it: two report lines, then a Yes/No box with Yes preselected; No
+// ends the job as stopped by the user, Yes goes on.
+void beamx_precision_warning(Job& job, int element, int elements);
+
 // Everything one element contributes, in the order the records need it. Errors 27 and 69; a
 // released freedom without a pivot above 1e-12 of the largest diagonal before the releases, or any
 // value that does not come out finite, is 69.

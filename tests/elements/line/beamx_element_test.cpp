@@ -11,7 +11,14 @@
 #include <vector>
 
 #include "elements/line/line_matrices.hpp"
+#include "job/card_reader.hpp"
+#include "job/job.hpp"
+#include "job/listing.hpp"
+#include "job/user_stop.hpp"
+#include "platform/shared_words.hpp"
+#include "platform/ui.hpp"
 #include "support/report_text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace klt {
 namespace {
@@ -260,7 +267,8 @@ TEST(BeamxElement, ReleasedEndMomentUnderUniformLoad)
 TEST(BeamxElement, ReleasesThatLeaveAMechanismAre69)
 {
     struct Case { int rel_i, rel_j; double torsion; };
-    const Case cases[] = {{100000, 100000, 0.01}, {1000, 1000, 0.01}, {1000, 0, 0}};
+    // Axial, torsion or a shear at both ends, and torsion released without J.
+    const Case cases[] = {{100000, 100000, 0.01}, {100, 100, 0.01}, {1000, 1000, 0.01}, {100, 0, 0}};
     for (const Case& c : cases) {
         BeamxElement e = along_x(2, prismatic(1, 0.04, 0.05, c.torsion));
         e.release_i = c.rel_i;
@@ -287,6 +295,71 @@ TEST(BeamxElement, PrecisionWarningFromTwentyDecayLengths)
     // Far past the digits of the foundation's functions the element still has finite matrices.
     const BeamxMatrices far = beamx_element_matrices(along_x(800, p), [](int) {});
     for (double v : far.stiffness) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A window side that answers every box as told and keeps what it was shown.
+class AnsweringUi final : public Ui {
+public:
+    explicit AnsweringUi(BoxAnswer answer) : answer_(answer) {}
+    std::string caption, text;
+    BoxButtons buttons = BoxButtons::ok;
+
+    BoxAnswer message_box(std::string_view c, std::string_view t, BoxIcon, BoxButtons b) override
+    {
+        caption = c, text = t, buttons = b;
+        return answer_;
+    }
+    void notice(std::string_view) override {}
+    void set_status_text(std::string_view) override {}
+    void set_frame_title(std::string_view) override {}
+    void set_menu_state(MenuItem, MenuState) override {}
+    bool interactive() const override { return false; }
+    void subclass_windows(SharedWords&) override {}
+    ScreenSize set_up_window(SharedWords&) override { return {}; }
+    void clear_screen() override {}
+    void set_screen_style(int, bool) override {}
+    void erase_screen_line(int) override {}
+    void draw_screen_text(int, int, std::string_view, bool) override {}
+    void screen_paused(SharedWords&) override {}
+
+private:
+    BoxAnswer answer_;
+};
+
+TEST(BeamxElement, PrecisionWarningLinesAndBoxYesGoesOnNoStops)
+{
+    for (const BoxAnswer answer : {BoxAnswer::yes, BoxAnswer::no}) {
+        test::TempDir dir;
+        AnsweringUi ui(answer);
+        UnitTable units;
+        CardReader cards;
+        SharedWords words;
+        ModuleStatusBlock status;
+        JobSettings settings;
+        bool stopped = false;
+        {
+            Listing listing(ui, words, status);
+            listing.open_report(dir / "job.OUT");
+            words.output_state = 1;
+            Job job{units, cards, listing, status, words, settings, ui};
+            try {
+                beamx_precision_warning(job, 12, 2);
+            } catch (const UserStop&) {
+                stopped = true;
+            }
+            listing.close_report();
+        }
+        EXPECT_EQ(stopped, answer == BoxAnswer::no);
+        EXPECT_EQ(ui.caption, "ATTENZIONE!");
+        EXPECT_EQ(ui.buttons, BoxButtons::yes_no_default_yes);
+        EXPECT_EQ(ui.text, "Perdita di Precisione Prevista \nnell' Elemento    12\nUsare   2 o piu' Elementi\n\n"
+                           "Continuare l'Esecuzione?");
+        const std::string report = test::read_file_text(dir / "job.OUT");
+        EXPECT_NE(report.find("\n\nATTENZIONE! - Perdita di Precisione Prevista nell' Elemento    12\n"
+                              "Usare   2 o piu' Elementi\n"),
+                  std::string::npos)
+            << report;
+    }
 }
 
 TEST(BeamxElement, NonFiniteLoadsNeverReachTheRecords)
