@@ -36,16 +36,6 @@ enum ElementType : int { truss_type = 1, beam_type, membrane_type, plane_type, s
 std::string e12(double v) { return field_e(v + 0.0, 12, 4, 'D', true); }
 std::string e13(double v) { return field_e(v + 0.0, 13, 4, 'D', true); }
 
-// A heading line whose labels end where the value columns of the rows end.
-std::string columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end, int width) {
-    int end = first_end;
-    for (std::string_view label : labels) {
-        prefix += field_right(label, end - static_cast<int>(prefix.size()));
-        end += width;
-    }
-    return prefix;
-}
-
 // The points of a plane element that its mask selects and its rows hold: 0 CEN, 1 L-I, ... 4 K-L.
 std::vector<int> selected_plane_points(const ElementStressData& e) {
     std::vector<int> points;
@@ -302,7 +292,7 @@ void print_beam(StresRun& run, int element, int material, const ElementStressDat
         const auto& x = e.beam->positions;
         for (int t = 0; t < 3; ++t) {
             if (t > 0) listing.page_check(m + 3);
-            listing.list_line(columns("  x/L", tables[t], 17, 12), 0, style_dark_blue);
+            listing.list_line(heading_columns("  x/L", tables[t], 17, 12), 0, style_dark_blue);
             for (int k = 0; k <= last; ++k) {
                 const double at = k == 0 ? 0.0 : k == last ? 1.0 : x[static_cast<std::size_t>(k - 1)] / x[static_cast<std::size_t>(m)];
                 print_six(listing, field_f(at, 5, 3), v.block(k).subspan(static_cast<std::size_t>(6 * t), 6));
@@ -500,22 +490,22 @@ std::string element_group_heading(const GroupHeader& header, int group) {
 std::vector<std::string> element_column_headings(int element_type) {
     switch (element_type) {
         case truss_type:
-            return {columns(" Elem  Mat.", {"Deform.", "Sforzo", "Forza", "PE/P", "Lambda"}, 21, 12), "  No.   No."};
+            return {heading_columns(" Elem  Mat.", {"Deform.", "Sforzo", "Forza", "PE/P", "Lambda"}, 21, 12), "  No.   No."};
         case beam_type:
-            return {columns(" Elem", {"Assiale", "Taglio", "Taglio", "Torsione", "Flessione", "Flessione"}, 17, 12),
-                    columns(" Mat.", {"R1", "R2", "R3", "M1", "M2", "M3"}, 17, 12)};
+            return {heading_columns(" Elem", {"Assiale", "Taglio", "Taglio", "Torsione", "Flessione", "Flessione"}, 17, 12),
+                    heading_columns(" Mat.", {"R1", "R2", "R3", "M1", "M2", "M3"}, 17, 12)};
         case membrane_type: case plane_type:
-            return {columns(" Elem Pos", {"S 1-1", "S 2-2", "S 3-3", "S 1-2", "Angolo"}, 22, 13),
-                    columns(" Mat.", {"S-Mis", "S-Max", "S-Min", "T-Max"}, 18, 13)};
+            return {heading_columns(" Elem Pos", {"S 1-1", "S 2-2", "S 3-3", "S 1-2", "Angolo"}, 22, 13),
+                    heading_columns(" Mat.", {"S-Mis", "S-Max", "S-Min", "T-Max"}, 18, 13)};
         case solid_type:
-            return {columns(" Elem Pos", {"S-xx", "S-yy", "S-zz", "S-xy", "S-xz"}, 20, 13),
-                    columns(" Mat.", {"S-yz", "S-Max", "S-Min", "S-Mis"}, 18, 13)};
+            return {heading_columns(" Elem Pos", {"S-xx", "S-yy", "S-zz", "S-xy", "S-xz"}, 20, 13),
+                    heading_columns(" Mat.", {"S-yz", "S-Max", "S-Min", "S-Mis"}, 18, 13)};
         case shell_type:
-            return {columns("AzioniInt-->", {"T-xx", "T-yy", "T-xy", "M-xx", "M-yy", "M-xy"}, 18, 12),
-                    columns("SforziSup-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12),
-                    columns("SforziInf-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12)};
+            return {heading_columns("AzioniInt-->", {"T-xx", "T-yy", "T-xy", "M-xx", "M-yy", "M-xy"}, 18, 12),
+                    heading_columns("SforziSup-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12),
+                    heading_columns("SforziInf-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12)};
         case boundary_type:
-            return {columns(" Elem", {"Forza", "Momento"}, 20, 15), "  No."};
+            return {heading_columns(" Elem", {"Forza", "Momento"}, 20, 15), "  No."};
         default: return {};
     }
 }

@@ -1,10 +1,12 @@
 // The element generation rule shared by the element modules, for line, plane and solid cards.
 #include "elements/element_frame.hpp"
 
+#include "elements/line_job.hpp"
 #include "job/solver_error.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,6 +136,110 @@ TEST(ElementGeneration, FourAndEightNodeCardsWithEitherIncrement) {
             EXPECT_EQ(out.error, std::nullopt) << c.what;
             EXPECT_EQ(out.elements, c.want) << c.what;
         }
+    }
+}
+
+TEST(ElementWorkArea, StressRowsPerElementAndCornersInRecordOrder) {
+    // Two corner values per row, stress rows 2 of at most 3, six own freedoms of two nodes.
+    ElementWorkArea w(6, 12, 3, 2, 2);
+    w.clear();
+    w.set_stress_rows(2);
+    for (int f = 0; f < 6; ++f)
+        for (int r = 0; r < 2; ++r) {
+            w.recovery(r, f) = 100 + 10 * f + r;
+            for (int c = 0; c < 2; ++c) w.corner(c, r, f) = 1000 + 100 * f + 10 * r + c;
+        }
+    for (int set = 0; set < 8; ++set)
+        for (int r = 0; r < 2; ++r) w.load_set_term(r, set) = 500 + 10 * set + r;
+    w.tail(0) = 7;
+    w.tail(1) = 8;
+
+    // Node 2 is tied to master 3, one unit below it in Z: its X takes rotation 5 of node 3 with
+    // c2 = Z(2) - Z(3) = 1, so appended corner column 7 is column 3 and column 6 (c1 = 0) is zero.
+    std::vector<int> table(18, 0);
+    const auto id = [&](int node, int f) -> int& { return table[(f - 1) * 3 + node - 1]; };
+    for (int f = 1; f <= 3; ++f) id(2, f) = -3;
+    for (int f = 1; f <= 6; ++f) id(3, f) = f;
+    const std::vector<double> x{0, 1, 1}, y{0, 0, 0}, z{0, 1, 0};
+    const std::array<int, 2> nodes{1, 2};
+    for (int p = 0; p < 6; ++p) w.location[p] = table[(p % 3) * 3 + nodes[p / 3] - 1];
+    ElementArrays arrays = w.arrays();
+    apply_rigid_offsets(arrays, nodes, 3, NodeTableView{3, table, x, y, z});
+    w.freedoms = arrays.freedoms;
+    ASSERT_EQ(w.freedoms, 12);
+    EXPECT_EQ(w.corner(1, 1, 6), 0.0);
+    EXPECT_EQ(w.corner(1, 1, 7), w.corner(1, 1, 3));
+    EXPECT_EQ(w.recovery(1, 7), w.recovery(1, 3));
+
+    // Recovery rows, load-set terms, corners and tail of the twelve freedoms in use.
+    const std::vector<double> v = w.stress_values();
+    ASSERT_EQ(v.size(), 2u * 12 + 16 + 2 * 2 * 12 + 2);
+    EXPECT_EQ(v[2 * 5 + 1], 151.0);      // row 2 of freedom 6
+    EXPECT_EQ(v[24 + 2 * 7], 570.0);     // row 1 of set H
+    EXPECT_EQ(v[40 + 4 * 5 + 2 + 1], 1511.0);  // freedom 6, row 2, corner 2
+    EXPECT_EQ(v[v.size() - 2], 7.0);
+    EXPECT_EQ(v.back(), 8.0);
+
+    // A later element with more rows gets the full height; clear() keeps the count set last.
+    w.clear();
+    w.set_stress_rows(3);
+    EXPECT_EQ(w.stress_values().size(), 3u * 6 + 24 + 2 * 3 * 6 + 2);
+}
+
+// A module whose group card is the type and NE, and whose worker keeps what the frame handed it.
+struct Captured {
+    NodeData nodes;
+    int interface_mode = -1;
+};
+Captured captured;
+
+void capture_card(std::span<std::int32_t, 14>, const GroupCardExtras&, int interface_mode) {
+    captured.interface_mode = interface_mode;
+}
+void capture_nodes(ElementGroup& group) { captured.nodes = group.nodes; }
+
+constexpr ElementModuleSpec capture_module(bool single_x) {
+    return {.keyword = "PROVA", .status_text = "Prova", .element_type = 3, .card_words = 2, .card_error = 34,
+            .allocation_error = 35, .reads_temperatures = true, .honours_single_x = single_x,
+            .check_card = &capture_card, .worker = &capture_nodes};
+}
+
+TEST(ElementFrame, NodeDataFlagsStandOneXOrOneTForEveryNode) {
+    struct Case {
+        int flags;
+        bool honours_single_x;
+        bool single_x, single_t;
+    };
+    constexpr Case cases[] = {
+        {0, true, false, false}, {1, true, true, false},  {2, true, false, true},  {3, true, true, true},
+        {-1, true, true, false}, {1, false, false, false}, {3, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + (c.honours_single_x ? "" : ", X always read"));
+        test::Model model = test::line_of_nodes(3);
+        for (int n = 0; n < 3; ++n) model.nodes[n].t = 20.0 + n;
+        model.node_data_flags = c.flags;
+        model.first_x = -5.0;
+        model.first_t = 99.0;
+        test::LineJob job(model);
+        const ElementModuleSpec spec = capture_module(c.honours_single_x);
+        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, spec); }, "3 1\n"), std::nullopt);
+        const NodeData& nodes = captured.nodes;
+        EXPECT_EQ(nodes.single_x, c.single_x);
+        EXPECT_EQ(nodes.single_t, c.single_t);
+        EXPECT_EQ(nodes.x, c.single_x ? std::vector<double>(3, -5.0) : (std::vector<double>{0, 1, 2}));
+        EXPECT_EQ(nodes.t, c.single_t ? std::vector<double>(3, 99.0) : (std::vector<double>{20, 21, 22}));
+        EXPECT_EQ(nodes.y, std::vector<double>(3, 0.0));  // the records after a skipped X still line up
+    }
+}
+
+TEST(ElementFrame, GroupCardCheckSeesTheInterfaceMode) {
+    for (int mode : {0, 1, 3}) {
+        test::LineJob job(test::line_of_nodes(2));
+        job.interface_mode = mode;
+        const ElementModuleSpec spec = capture_module(false);
+        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, spec); }, "3 1\n"), std::nullopt);
+        EXPECT_EQ(captured.interface_mode, mode);
     }
 }
 

@@ -34,15 +34,6 @@ struct BeamTables {
 // decimals keep a blank before a negative value.
 std::string real_field(double value) { return field_e(value, 11, 3, 'E', true); }
 
-void list_table_heading(Listing& listing, std::string_view title, std::string_view first,
-                        std::string_view second) {
-    listing.list_line(title, 0, style_blue);
-    skip_lines(listing, 1);
-    listing.list_line(first, 0, style_dark_blue);
-    if (!second.empty()) listing.list_line(second, 0, style_dark_blue);
-    skip_lines(listing, 1);
-}
-
 void list_group_heading(Listing& listing, int group, std::span<const std::int32_t, 14> header) {
     ReportLine title;
     title << "........  ELEMENTI BEAM TRI-DIMENSIONALI - GRUPPO" << field_i(group, 5);
