@@ -156,7 +156,7 @@ BeamFrame beamx_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orie
     return f;
 }
 
-BeamxProperties beamx_properties(const BeamxEndSection& sec1, const BeamxEndSection& sec2, double chi_2,
+BeamxProperties beamx_properties(const BeamxSection& sec1, const BeamxSection& sec2, double chi_2,
                                  double chi_3, double group_shear, double beta_2, double beta_3)
 {
     // Fourth-power means of a section whose depth varies linearly; equal ends give the value itself.
@@ -202,16 +202,12 @@ BeamxLengths beamx_lengths(double l0, const BeamxEnds& ends)
 BeamxConstants beamx_constants(const BeamMaterial& material, const BeamxProperties& p, double length)
 {
     const double e = material.e, g = material.g;
-    const double l2 = length * length;
     const auto plane = [&](double inertia, double shear_area, double beta) {
-        BeamxPlane c;
+        BendingPlane c;
         c.ei = e * (inertia == 0 ? p.area * missing_inertia : inertia);
-        c.k = c.ei / l2;
-        if (shear_area != 0) c.phi = 12 * c.k / (g * shear_area);
         if (inertia == 0) c.shear_only = shear_area > 0 && shear_area < p.area ? g * shear_area : g * p.area;
-        c.foundation = beta > 0 && inertia != 0;
-        if (c.foundation) {
-            c.lambda = std::pow(0.25 * beta / c.ei, 0.25);
+        if (beta > 0 && inertia != 0) {
+            c.lambda = foundation_lambda(beta, c.ei);
             c.beta = beta;
         }
         return c;
@@ -223,6 +219,9 @@ BeamxConstants beamx_constants(const BeamMaterial& material, const BeamxProperti
     c.gj = g * (p.torsion == 0 ? p.area * missing_inertia : p.torsion);
     c.plane_2 = plane(p.inertia_3, p.shear_area_2, p.beta_2);
     c.plane_3 = plane(p.inertia_2, p.shear_area_3, p.beta_3);
+    const double l2 = length * length;
+    if (p.shear_area_2 != 0) c.phi_2 = 12 * c.plane_2.ei / l2 / (g * p.shear_area_2);
+    if (p.shear_area_3 != 0) c.phi_3 = 12 * c.plane_3.ei / l2 / (g * p.shear_area_3);
     return c;
 }
 
@@ -270,7 +269,7 @@ BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c)
 
     set(1, 1, c.ea / l), set(7, 7, c.ea / l), set(1, 7, -c.ea / l);
     set(4, 4, c.gj_real / l), set(10, 10, c.gj_real / l), set(4, 10, -c.gj_real / l);
-    const double k2 = c.plane_2.k, k3 = c.plane_3.k;
+    const double k2 = c.plane_2.ei / (l * l), k3 = c.plane_3.ei / (l * l);
     set(2, 2, 12 * k2 / l), set(8, 8, 12 * k2 / l), set(2, 8, -12 * k2 / l);
     set(2, 6, 6 * k2), set(2, 12, 6 * k2), set(6, 8, -6 * k2), set(8, 12, -6 * k2);
     set(6, 6, 4 * k2 * l), set(12, 12, 4 * k2 * l), set(6, 12, 2 * k2 * l);
@@ -279,28 +278,28 @@ BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c)
     set(5, 5, 4 * k3 * l), set(11, 11, 4 * k3 * l), set(5, 11, 2 * k3 * l);
 
     // Foundation planes; a weak one keeps the plain entries, without shear deformation.
-    const auto place = [&](const BeamxPlane& plane, std::array<int, 4> f, bool flip) {
-        if (plane.lambda * l < beamx_weak_foundation) return;
+    const auto place = [&](const BendingPlane& plane, std::array<int, 4> f, bool flip) {
+        if (!foundation_formulas(plane, l)) return;
         std::array<double, 16> kf = foundation_stiffness(plane.ei, plane.lambda, l);
         if (flip)
             for (const auto [i, j] : {std::pair{0, 1}, {0, 3}, {1, 2}, {2, 3}}) kf[4 * i + j] = -kf[4 * i + j];
         for (int i = 0; i < 4; ++i)
             for (int j = i; j < 4; ++j) k(f[i] - 1, f[j] - 1) = k(f[j] - 1, f[i] - 1) = kf[4 * i + j];
     };
-    if (c.plane_2.foundation) place(c.plane_2, {6, 2, 12, 8}, true);
-    if (c.plane_3.foundation) place(c.plane_3, {5, 3, 11, 9}, false);
+    place(c.plane_2, {6, 2, 12, 8}, true);
+    place(c.plane_3, {5, 3, 11, 9}, false);
 
-    if (!c.plane_2.foundation && c.plane_2.phi > 0) {
-        const double f = 1 / (1 + c.plane_2.phi);
+    if (!c.plane_2.on_foundation() && c.phi_2 > 0) {
+        const double f = 1 / (1 + c.phi_2);
         for (const auto [i, j] : {std::pair{2, 2}, {2, 6}, {2, 8}, {2, 12}, {6, 8}, {8, 8}, {8, 12}}) scale(i, j, f);
-        scale(6, 6, (1 + c.plane_2.phi / 4) * f), scale(12, 12, (1 + c.plane_2.phi / 4) * f);
-        scale(6, 12, (1 - c.plane_2.phi / 2) * f);
+        scale(6, 6, (1 + c.phi_2 / 4) * f), scale(12, 12, (1 + c.phi_2 / 4) * f);
+        scale(6, 12, (1 - c.phi_2 / 2) * f);
     }
-    if (!c.plane_3.foundation && c.plane_3.phi > 0) {
-        const double f = 1 / (1 + c.plane_3.phi);
+    if (!c.plane_3.on_foundation() && c.phi_3 > 0) {
+        const double f = 1 / (1 + c.phi_3);
         for (const auto [i, j] : {std::pair{3, 3}, {3, 5}, {3, 9}, {3, 11}, {5, 9}, {9, 9}, {9, 11}}) scale(i, j, f);
-        scale(5, 5, (1 + c.plane_3.phi / 4) * f), scale(11, 11, (1 + c.plane_3.phi / 4) * f);
-        scale(5, 11, (1 - c.plane_3.phi / 2) * f);
+        scale(5, 5, (1 + c.phi_3 / 4) * f), scale(11, 11, (1 + c.phi_3 / 4) * f);
+        scale(5, 11, (1 - c.phi_3 / 2) * f);
     }
     // A plane without inertia carries shear only; its rotations keep the substitute's stiffness.
     if (const double s = c.plane_2.shear_only; s > 0) {
@@ -329,7 +328,8 @@ void beamx_precision_warning(Job& job, int element, int elements)
         stop_job_by_user();
 }
 
-BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn)
+BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn,
+                                     std::span<const double> station_record)
 {
     const BeamMaterial& mat = element.material;
     const BeamxProperties& p = element.properties;
@@ -426,7 +426,7 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
             for (int kk = 0; kk < 3; ++kk) s += t[kk][cr] * out.recovery(3 * a + kk, col);
             out.stiffness[packed_upper_index(row, col)] = s;
         }
-    for (int set = 0; set < beamx_load_set_count; ++set)
+    for (int set = 0; set < beamx_load_sets; ++set)
         for (int row = 0; row < 12; ++row) {
             const int a = row / 3, cr = row % 3;
             double s = 0;
@@ -453,9 +453,9 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
     // Past the foundation's range of digits, inf or NaN must never reach a record.
     bool ok = finite(out.stiffness) && finite(out.masses) && finite(out.recovery.values) &&
               finite(out.end_transform.values) && std::isfinite(out.volume) && std::isfinite(out.weight) &&
-              std::isfinite(out.mass);
-    for (int set = 0; set < beamx_load_set_count; ++set)
-        ok = ok && finite(out.loads[set]) && finite(out.fixed_end[set]);
+              std::isfinite(out.mass) && finite(station_record) && finite(out.stiffness_before_release.values);
+    for (int set = 0; set < beamx_load_sets; ++set)
+        ok = ok && finite(out.loads[set]) && finite(out.fixed_end[set]) && finite(out.fixed_end_before_release[set]);
     if (!ok) report_solver_error(beamx_no_flexible_part);
     return out;
 }

@@ -7,6 +7,8 @@
 #include <span>
 
 #include "elements/line/beam_element.hpp"
+#include "elements/line/beamx_section.hpp"
+#include "elements/line/beamx_stations.hpp"
 
 namespace klt {
 
@@ -15,8 +17,7 @@ enum BeamxElementError : int {
     beamx_no_flexible_part = 69,   // no flexible length, a negative or non-finite stiffness, a bad release
 };
 
-inline constexpr int beamx_load_set_count = 8;  // element load sets A to H
-using BeamxLoadSets = std::array<BeamEndForces, beamx_load_set_count>;
+using BeamxLoadSets = std::array<BeamEndForces, beamx_load_sets>;  // element load sets A to H
 
 // Axes from the end nodes, the orientation code K and the group's convention CONV. K > 0: node K
 // lies in the local 1-2 plane. K <= 0 with CONV 0: -1..-3 global +X, +Y, +Z, -4..-6 their
@@ -26,14 +27,6 @@ using BeamxLoadSets = std::array<BeamEndForces, beamx_load_set_count>;
 // CONV < 0 then makes old axis 3 the new -2 and old axis 2 the new 3. Errors 31 and 32.
 BeamFrame beamx_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation, int convention,
                       const BeamPoint& node_k = {});
-
-// Values of one geometric set at an end: A, I3 (bending in the 1-2 plane), I2, J.
-struct BeamxEndSection {
-    double area = 0;
-    double inertia_3 = 0;
-    double inertia_2 = 0;
-    double torsion = 0;
-};
 
 // The element property block: means over a member tapering from SEC1 at I to SEC2 at J.
 struct BeamxProperties {
@@ -51,7 +44,7 @@ struct BeamxProperties {
 
 // Shear areas A/Chi of the extended set when Chi > 0, else A/SHEAR of the group when SHEAR > 0,
 // else none. Betas from the extended set.
-BeamxProperties beamx_properties(const BeamxEndSection& sec1, const BeamxEndSection& sec2, double chi_2,
+BeamxProperties beamx_properties(const BeamxSection& sec1, const BeamxSection& sec2, double chi_2,
                                  double chi_3, double group_shear, double beta_2, double beta_3);
 
 // Rigid zones and eccentricities of an element.
@@ -70,31 +63,21 @@ struct BeamxLengths {
 };
 BeamxLengths beamx_lengths(double l0, const BeamxEnds& ends);
 
-// Per bending plane: 2 is the 1-2 plane (bending about 3: I3, Beta2, shear along 2), 3 the 1-3 plane.
-struct BeamxPlane {
-    double ei = 0;          // E I*, with A 1e-10 standing for a zero inertia
-    double k = 0;           // E I* / L^2
-    double phi = 0;         // 12 k / (G As); 0 without shear area
-    double shear_only = 0;  // G As (or G A) of a plane without inertia, else 0
-    bool foundation = false;  // Beta > 0 on a real inertia
-    double lambda = 0;      // (Beta / (4 E I*))^(1/4) on a foundation
-    double beta = 0;
-};
-
-// Derived constants the stiffness, the loads and the stations share.
+// Derived constants the stiffness, the loads and the stations share. Plane 2 is the 1-2 plane
+// (bending about 3: I3, Beta2, shear along 2), plane 3 the 1-3 plane.
 struct BeamxConstants {
     double length = 0;
     double ea = 0;
     double gj = 0;        // G J*, with A 1e-10 standing for a zero J (stations, loads)
     double gj_real = 0;   // G J, the stiffness's torsion
-    BeamxPlane plane_2;
-    BeamxPlane plane_3;
+    BendingPlane plane_2;  // E I*, with A 1e-10 standing for a zero inertia; lambda on a foundation
+    BendingPlane plane_3;
+    double phi_2 = 0;     // 12 E I* / (L^2 G As); 0 without shear area
+    double phi_3 = 0;
+
+    StationSection station_section() const { return {length, ea, gj, plane_2, plane_3}; }
 };
 BeamxConstants beamx_constants(const BeamMaterial& material, const BeamxProperties& p, double length);
-
-// Below this lambda L the foundation formulas cancel to noise; the plain-beam formulas differ from
-// them by order (lambda L)^4 there.
-inline constexpr double beamx_weak_foundation = 1e-2;
 
 // Elements per foundation decay length that keep the precision: n > 1 (lambda L >= 20) asks.
 int beamx_precision_elements(const BeamMaterial& material, const BeamxProperties& p, double length);
@@ -119,7 +102,7 @@ struct BeamxElement {
 
 struct BeamxMatrices {
     std::array<double, 78> stiffness{};  // T' K T on the 12 node freedoms, upper triangle by columns
-    std::array<std::array<double, 12>, beamx_load_set_count> loads{};  // -T' F: equivalent node loads
+    std::array<std::array<double, 12>, beamx_load_sets> loads{};  // -T' F: equivalent node loads
     std::array<double, 12> masses{};
     BeamMatrix12 recovery;     // end forces at the flexible ends from global node displacements
     BeamxLoadSets fixed_end{};  // at the flexible ends, after the releases
@@ -147,7 +130,8 @@ void beamx_precision_warning(Job& job, int element, int elements);
 
 // Everything one element contributes, in the order the records need it. Errors 27 and 69; a
 // released freedom without a pivot above 1e-12 of the largest diagonal before the releases, or any
-// value that does not come out finite, is 69.
-BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn);
+// value of the results or of the element's station record that does not come out finite, is 69.
+BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn,
+                                     std::span<const double> station_record = {});
 
 }  // namespace klt

@@ -16,7 +16,7 @@
 #include "job/listing.hpp"
 #include "job/user_stop.hpp"
 #include "platform/shared_words.hpp"
-#include "platform/ui.hpp"
+#include "support/quiet_ui.hpp"
 #include "support/report_text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -147,6 +147,41 @@ std::array<double, 12> rigid_motion(const BeamPoint& node_j, const BeamPoint& c,
         }
     }
     return u;
+}
+
+TEST(BeamxElement, StationsAtTheFarEndAgreeWithTheStiffness)
+{
+    // The influence table maps the end-I forces S_I u and displacements u_I to -S_J u and u_J at x = L.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> any(-1, 1);
+    const double l = 2;
+    for (const double lambda_l : {0.0, 0.5, 3.0, 10.0}) {
+        const double lambda = lambda_l / l;
+        BeamxProperties p = prismatic(0.3, 0.02, 0.05, 0.01);
+        p.beta_2 = 4 * steel.e * p.inertia_3 * std::pow(lambda, 4);
+        p.beta_3 = 4 * steel.e * p.inertia_2 * std::pow(lambda, 4);
+        const BeamxConstants c = beamx_constants(steel, p, l);
+        const BeamMatrix12 k = beamx_local_stiffness(c);
+        BeamxStationTables tables;
+        const double at_end[] = {1.0};
+        tables.station_positions(-1, at_end, l);
+        station_influence(tables, c.station_section());
+        for (int trial = 0; trial < 5; ++trial) {
+            std::array<double, 12> u{}, force{};
+            for (double& x : u) x = any(random);
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 12; ++j) force[i] += k(i, j) * u[j];
+            std::array<double, 12> end_i{};
+            for (int q = 0; q < 6; ++q) end_i[q] = force[q], end_i[6 + q] = u[q];
+            for (int q = 0; q < 12; ++q) {
+                double at_l = 0;
+                for (int j = 0; j < 12; ++j) at_l += tables.influence(0, q, j) * end_i[j];
+                const double want = q < 6 ? -force[6 + q] : u[q];
+                EXPECT_NEAR(at_l, want, 1e-8 * (1 + std::abs(force[0]) + std::abs(force[1]) + std::abs(force[2])))
+                    << "lambda L " << lambda_l << ", quantity " << q;
+            }
+        }
+    }
 }
 
 TEST(BeamxElement, RigidMotionsGiveNoForces)
@@ -292,13 +327,18 @@ TEST(BeamxElement, PrecisionWarningFromTwentyDecayLengths)
     // With both planes on a foundation the smaller ratio counts.
     p.beta_3 = 4 * 16;
     EXPECT_EQ(beamx_precision_elements(steel, p, 20), 2);
-    // Far past the digits of the foundation's functions the element still has finite matrices.
+    // Far past the digits of the foundation's functions the stiffness stays finite, but the stations'
+    // functions overflow: answered Yes, that is 69 and never a record with inf or NaN.
     const BeamxMatrices far = beamx_element_matrices(along_x(800, p), [](int) {});
     for (double v : far.stiffness) EXPECT_TRUE(std::isfinite(v));
+    BeamxStationTables tables;
+    tables.station_positions(3, {}, 800);
+    station_influence(tables, beamx_constants(steel, p, 800).station_section());
+    EXPECT_EQ(solver_error_code([&] { beamx_element_matrices(along_x(800, p), [](int) {}, tables.record()); }), 69);
 }
 
 // A window side that answers every box as told and keeps what it was shown.
-class AnsweringUi final : public Ui {
+class AnsweringUi final : public test::QuietUi {
 public:
     explicit AnsweringUi(BoxAnswer answer) : answer_(answer) {}
     std::string caption, text;
@@ -309,18 +349,6 @@ public:
         caption = c, text = t, buttons = b;
         return answer_;
     }
-    void notice(std::string_view) override {}
-    void set_status_text(std::string_view) override {}
-    void set_frame_title(std::string_view) override {}
-    void set_menu_state(MenuItem, MenuState) override {}
-    bool interactive() const override { return false; }
-    void subclass_windows(SharedWords&) override {}
-    ScreenSize set_up_window(SharedWords&) override { return {}; }
-    void clear_screen() override {}
-    void set_screen_style(int, bool) override {}
-    void erase_screen_line(int) override {}
-    void draw_screen_text(int, int, std::string_view, bool) override {}
-    void screen_paused(SharedWords&) override {}
 
 private:
     BoxAnswer answer_;
@@ -373,9 +401,9 @@ TEST(BeamxElement, TaperedCircleUnderATipForce)
 {
     const auto circle = [](double d) {
         const double a = std::numbers::pi * d * d / 4, i = std::numbers::pi * std::pow(d, 4) / 64;
-        return BeamxEndSection{a, i, i, 2 * i};
+        return BeamxSection{a, i, i, 2 * i};
     };
-    const BeamxEndSection root = circle(0.4), tip = circle(0.2);
+    const BeamxSection root = circle(0.4), tip = circle(0.2);
     const BeamxProperties p = beamx_properties(root, tip, 0, 0, 0, 0, 0);
     EXPECT_NEAR(p.inertia_3, 0.3875 * root.inertia_3, 1e-15);
     EXPECT_NEAR(p.area_i, 0.0968658, 5e-8);
