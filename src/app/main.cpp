@@ -1,6 +1,7 @@
 // keltrano: the program thread runs the jobs while this thread waits for it.
 #include "app/modules.hpp"
 #include "job/program.hpp"
+#include "job/usage.hpp"
 #include "platform/headless_ui.hpp"
 #include "platform/shared_words.hpp"
 #ifdef KELTRANO_GUI
@@ -9,11 +10,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 int main(int argc, char** argv) {
     klt::ProgramEnvironment environment;
     environment.arguments.assign(argv + 1, argv + argc);
+    if (klt::help_asked(environment.arguments)) {
+        std::cout << klt::help_text();
+        return 0;
+    }
     std::error_code ec;
     environment.current_folder = std::filesystem::current_path(ec);
     if (const char* home = std::getenv("HOME")) environment.home = home;

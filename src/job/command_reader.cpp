@@ -76,6 +76,7 @@ void warn_unrecognised(Job& job, std::string_view keyword) {
     job.listing.list_line("", 1, 0);
     job.listing.list_line(warning, 0, style_red);
     if (job.shared.output_state != 1) job.ui.notice(warning);
+    job.settings.stray_line = true;
 }
 
 void create_job_control_file(Job& job) {
@@ -127,6 +128,7 @@ int read_next_command(Job& job, const ModuleTable& modules) {
     job.ui.set_status_text("Keltrano");
     std::string& keyword = job.settings.keyword;
     if (job.shared.output_state == -1) {
+        job.settings.stray_line = false;
         open_input(job);
         if (!trim_right(keyword).empty()) {
             keyword = find_start_keyword(job);

@@ -33,6 +33,7 @@ struct JobSettings {
     std::string input_name;   // the input file, relative to the current folder
     std::string output_name;  // the report file; blank, "NUL" or a device name: no report
     bool batch = false;       // the job came from the command line; the program ends with it
+    bool stray_line = false;  // the job ended at a line that is no keyword, comment or command
     // Entry 5 (index 4) the interface mode; entry 6 (index 5) the INPUT control card's 8th value.
     std::array<std::int64_t, 32> start_up_table{};
 

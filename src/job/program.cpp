@@ -10,6 +10,7 @@
 #include "job/listing.hpp"
 #include "job/module_table.hpp"
 #include "job/solver_error.hpp"
+#include "job/usage.hpp"
 #include "platform/io_error.hpp"
 #include "platform/record_file.hpp"
 #include "platform/shared_words.hpp"
@@ -24,21 +25,19 @@ namespace klt {
 
 namespace {
 
-constexpr std::string_view usage_text =
-    "uso: keltrano \"[parola chiave],percorso input,[nome output]\" [/opzioni]";
-
 // Serves the window's requests until a command-line job has ended.
 int serve(Job& job, const ModuleTable& modules, const Dialogs& dialogs) {
     SharedWords& words = job.shared;
     if (!job.settings.batch && !job.ui.interactive()) {
-        job.ui.notice(usage_text);
+        job.ui.notice(usage_line());
         return exit_no_job;
     }
     for (;;) {
         int expected = 1;
         if (words.main_loop_state.compare_exchange_strong(expected, -1)) {
             run_job(job, modules);
-            if (job.settings.batch) return 0;
+            // What follows a stray line never ran: scripts must notice.
+            if (job.settings.batch) return job.settings.stray_line ? exit_stray_line : 0;
         }
         expected = 2;
         if (words.main_loop_state.compare_exchange_strong(expected, -2)) {

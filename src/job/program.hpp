@@ -13,8 +13,9 @@ class Ui;
 
 // Exit statuses besides 0 (normal end, user stop) and an error code (its own number).
 enum ExitStatus : int {
-    exit_no_job = 64,  // no job on the command line and no window to choose one in
-    exit_fatal = 99,   // a file that cannot be read or written, or a keyword not built in
+    exit_no_job = 64,      // no job on the command line and no window to choose one in
+    exit_stray_line = 65,  // the job ended at a line that is no keyword, comment or command
+    exit_fatal = 99,       // a file that cannot be read or written, or a keyword not built in
 };
 
 // The job and delete-files dialogs, served when the window asks for them (main loop states 2, 3).

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "job/solver_error.hpp"
+#include "solver/eigen_iteration.hpp"
 #include "platform/io_error.hpp"
 
 namespace klt {
@@ -43,15 +44,17 @@ BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int sub
 
 void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& status) {
     const std::int64_t neq = status.equation_count, neqb = status.block_size, nblock = status.block_count;
-    const std::int64_t columns =
-        std::int64_t{status.max_bandwidth} + std::max(status.load_case_count, status.subspace_size);
-    const bool counts = status.max_bandwidth >= 0 && status.max_bandwidth <= neq && status.load_case_count >= 0 &&
-                        status.subspace_size >= 0 && status.element_count >= 0 && status.analysis_code >= 0 &&
-                        status.analysis_code <= 3;
-    const bool ok = counts && neq >= 1 && neqb >= 1 && neqb <= max_block_size &&
-                    nblock <= max_block_count && nblock == (neq - 1) / neqb + 1 &&
-                    columns * neqb <= block_value_budget;
-    if (!ok)
+    const std::int64_t band = status.max_bandwidth, load_cases = status.load_case_count;
+    const std::int64_t subspace = status.subspace_size;
+    const bool counts = band >= 0 && band <= neq && load_cases >= 0 && subspace >= 0 && status.element_count >= 0 &&
+                        status.analysis_code >= 0 && status.analysis_code <= 3;
+    const bool blocks = neq >= 1 && neqb >= 1 && neqb <= max_block_size && nblock <= max_block_count &&
+                        nblock == (neq - 1) / neqb + 1;
+    // The blocks were sized with the band, the load cases and the control card's subspace; EIGEN then
+    // stores the number of modes it computed in its place, which may be larger.
+    const bool sized = (band + load_cases) * neqb <= block_value_budget &&
+                       (subspace <= eigen_max_frequencies || (band + subspace) * neqb <= block_value_budget);
+    if (!(counts && blocks && sized))
         throw IoError(control.path().string(), control.unit(), "lettura", "blocco di stato dei moduli incoerente");
 }
 

@@ -25,9 +25,10 @@ struct BlockSizing {
 BlockSizing size_equation_blocks(int max_bandwidth, int load_case_count, int subspace_size,
                                  int equation_count);
 
-// For the modules after SOLVE: an IoError on `control` unless the stored counts are ones SOLVE
-// accepts and the stored block size and count fit them as size_equation_blocks sizes blocks (a later
-// EIGEN may only lower the subspace).
+// For the modules after SOLVE: an IoError on `control` unless the stored counts lie within the model,
+// the block size and count agree with the equation count and keep SOLVE's limits, and the arrays they
+// size stay bounded. The subspace word is either the control card's, which SOLVE sized the blocks
+// with, or the number of modes a later EIGEN computed (at most 90): both are accepted.
 void check_stored_sizing(const RecordFile& control, const ModuleStatusBlock& status);
 
 // shift = 4 pi^2 f^2 in extended precision, for solving (K - shift M) u = F; 0 without a frequency.

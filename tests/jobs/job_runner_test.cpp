@@ -19,6 +19,7 @@ namespace klt {
 namespace {
 
 using test::read_file_bytes;
+using test::read_file_text;
 using test::run_in_process;
 using test::run_keltrano;
 using test::TempDir;
@@ -83,18 +84,33 @@ TEST(JobRunner, JobsWithoutModulesEndRegularlyWithoutReport) {
     }
 }
 
-TEST(JobRunner, UnrecognisedFirstKeywordWarnsAndEndsRegularly) {
+// The rest of the file never ran: the job ends as at END, but scripts see status 65.
+TEST(JobRunner, UnrecognisedFirstKeywordWarnsAndExitsWith65) {
     for (const char* keyword : {"input", "INPUTX", "ENDING"}) {
         TempDir dir;
         write_file_text(dir / "job.dat", std::string(keyword) + "\nEND\n");
         auto run = run_keltrano({",job.dat,job", "-T"}, dir.path());
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 65);
         const std::string warning = "ATTENZIONE! Parola Chiave non Riconosciuta: \"" + std::string(keyword) + "\"";
         EXPECT_THAT(run.err, HasSubstr(warning));
         EXPECT_THAT(run.out, HasSubstr(warning));
         EXPECT_THAT(run.out, HasSubstr(std::string(regular_end)));
         EXPECT_FALSE(run.has_file("job.OUT"));
     }
+}
+
+TEST(JobRunner, MisspeltKeywordAfterAModuleExitsWith65AndKeepsTheReport) {
+    std::string deck = read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / "beam_cantilever.dat");
+    deck.replace(deck.find("SOLVE\n"), 6, "SOVLE\n");
+    TempDir dir;
+    write_file_text(dir / "job.dat", deck);
+    auto run = run_keltrano({",job.dat,job"}, dir.path());
+    EXPECT_EQ(run.status, 65);
+    EXPECT_THAT(*run.report("job.OUT"), EndsWith("\nATTENZIONE! Parola Chiave non Riconosciuta: \"SOVLE\"\n\n" +
+                                                 std::string(regular_end) + "\n\f\n\n"));
+    // A start keyword that names no module ends the same way.
+    auto start = run_keltrano({"SOVLE,job.dat,job"}, dir.path());
+    EXPECT_EQ(start.status, 65);
 }
 
 TEST(JobRunner, StartFailuresEndWithTheirErrorCode) {

@@ -4,6 +4,7 @@
 #include "job/program.hpp"
 #include "platform/headless_ui.hpp"
 #include "platform/shared_words.hpp"
+#include "support/results_repeat.hpp"
 #include "support/temp_dir.hpp"
 
 #include <fcntl.h>
@@ -29,7 +30,7 @@ std::string mask_date_time(std::string text) {
     return std::regex_replace(text, time, "Ora: HH:MM:SS");
 }
 
-RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
     TempDir capture;
     const auto out_path = capture / "stdout";
     const auto err_path = capture / "stderr";
@@ -58,6 +59,12 @@ RunResult run_keltrano(const std::vector<std::string>& arguments, const std::fil
     result.out = read_file_text(out_path);
     result.err = read_file_text(err_path);
     result.folder = folder;
+    return result;
+}
+
+RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    RunResult result = run_keltrano_once(arguments, folder);
+    if (result.status == 0) repeat_results_phase(arguments, folder);
     return result;
 }
 

@@ -25,6 +25,11 @@ struct RunResult {
 std::string mask_date_time(std::string text);
 
 // The built keltrano, started in `folder` with standard input not a terminal.
+RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// run_keltrano_once; a whole job that ends regularly then has its results phase repeated in a copy
+// of the folder, which must print the same pages (repeat_results_phase, results_repeat.hpp), so that
+// every job deck of the tests also checks the restart from its work files.
 RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
 // The program thread's work on this thread, with a headless window side and `modules`.

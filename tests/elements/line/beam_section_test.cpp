@@ -1,6 +1,8 @@
 // Standard section shapes of the BEAM element against closed forms built from their rectangles.
 #include "elements/line/beam_section.hpp"
 
+#include "elements/line/rectangle_sums.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,31 +14,8 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// Rectangle [y0, y1] x [z0, z1]; y along local 2, z along local 3.
-struct Rect { double y0, y1, z0, z1; };
-
-// Area and centroidal inertias (about local 2: z^2 dA; about local 3: y^2 dA) of a union of
-// non-overlapping rectangles, by the parallel-axis rule.
-struct Composite { double area, i2, i3; };
-Composite composite(const std::vector<Rect>& parts)
-{
-    double area = 0, sy = 0, sz = 0;
-    for (const Rect& r : parts) {
-        const double a = (r.y1 - r.y0) * (r.z1 - r.z0);
-        area += a;
-        sy += a * (r.y0 + r.y1) / 2;
-        sz += a * (r.z0 + r.z1) / 2;
-    }
-    const double yc = sy / area, zc = sz / area;
-    double i2 = 0, i3 = 0;
-    for (const Rect& r : parts) {
-        const double b = r.y1 - r.y0, h = r.z1 - r.z0, a = b * h;
-        const double dy = (r.y0 + r.y1) / 2 - yc, dz = (r.z0 + r.z1) / 2 - zc;
-        i2 += b * h * h * h / 12 + a * dz * dz;
-        i3 += h * b * b * b / 12 + a * dy * dy;
-    }
-    return {area, i2, i3};
-}
+using section_sums::Composite;
+using section_sums::composite;
 
 BeamSection dims(double d1, double d2 = 0, double d3 = 0, double d4 = 0)
 {
