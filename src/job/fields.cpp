@@ -1,6 +1,8 @@
 // Fortran-style report fields written with std::to_chars, which is exact and ignores the locale.
 #include "job/fields.hpp"
 
+#include "job/listing.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -189,6 +191,24 @@ void ReportLine::clear() {
 std::string field_right(std::string_view text, int width) {
     const auto pad = width > static_cast<int>(text.size()) ? static_cast<std::size_t>(width) - text.size() : 0;
     return std::string(pad, ' ') + std::string(text);
+}
+
+std::string heading_columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end,
+                            int width) {
+    int end = first_end;
+    for (std::string_view label : labels) {
+        prefix += field_right(label, end - static_cast<int>(prefix.size()));
+        end += width;
+    }
+    return prefix;
+}
+
+void list_table_heading(Listing& listing, std::string_view title, std::string_view first, std::string_view second) {
+    listing.list_line(title, 0, style_blue);
+    listing.list_line("", 1, style_black);
+    listing.list_line(first, 0, style_dark_blue);
+    if (!second.empty()) listing.list_line(second, 0, style_dark_blue);
+    listing.list_line("", 1, style_black);
 }
 
 }  // namespace klt

@@ -1,6 +1,7 @@
 // Fixed-width report fields in the Fortran edit-descriptor vocabulary, and the report line they fill.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ std::string field_a(std::string_view text, int width);
 std::string field_x(int width);  // nX
 // A heading label right-aligned over a value column of `width`; a longer label stays whole.
 std::string field_right(std::string_view text, int width);
+// A heading line whose labels end where the value columns of the rows end: `prefix`, then each
+// label right-aligned to end at column first_end, first_end + width, and so on.
+std::string heading_columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end,
+                            int width);
+
+class Listing;
+// A table's head: its title (blue), a blank line, one or two heading lines (dark blue; an empty
+// second line is left out) and a blank line.
+void list_table_heading(Listing& listing, std::string_view title, std::string_view first,
+                        std::string_view second = {});
 
 // The report line a module fills before listing it: blank, written left to right from a cursor.
 class ReportLine {

@@ -6,6 +6,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/module_table.hpp"
+#include "job/user_stop.hpp"
 #include "platform/ui.hpp"
 
 #include <string>
@@ -17,7 +18,13 @@ void run_job(Job& job, const ModuleTable& modules) {
     for (;;) {
         const int type = read_next_command(job, modules);
         if (type < 1 || type > static_cast<int>(module_keywords.size())) return;
-        if (!module_keywords[type - 1].empty()) modules.run(type, job);
+        if (module_keywords[type - 1].empty()) continue;
+        try {
+            modules.run(type, job);
+        } catch (const UserStop&) {
+            // As the stop command: the next call ends the job with the user's stop message.
+            job.shared.set_run_option(1, 1);
+        }
     }
 }
 

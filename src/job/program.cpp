@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace klt {
@@ -103,6 +104,15 @@ int main_program(const ProgramEnvironment& environment, Ui& ui, SharedWords& wor
         return exit_fatal;
     } catch (const IoError& e) {
         ui.notice(e.what());
+        close_everything(job);
+        return exit_fatal;
+    } catch (const std::exception& e) {
+        // Our own fault, but the user still learns that the job did not end and why.
+        ui.notice(std::string("Errore interno: ") + e.what());
+        close_everything(job);
+        return exit_fatal;
+    } catch (...) {
+        ui.notice("Errore interno");
         close_everything(job);
         return exit_fatal;
     }

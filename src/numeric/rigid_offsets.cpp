@@ -106,6 +106,36 @@ void append_lever_pair(ElementArrays& e, Index j, double c1, double c2) {
     e.freedoms += 2;
 }
 
+// Resolves translation f of element position j, whose table value is negative: a coupled freedom
+// takes the partner's equation; a tied one the master's, with the two master rotations appended.
+// The lever arm runs from the master to `slave` (X along it counts as 0 with ignore_x).
+void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bool ignore_x,
+                         const NodeTableView& nodes) {
+    auto& lm = e.location;
+    auto& codes = e.dof_codes;
+    if (!is_tied(lm[j])) {
+        const int partner = -lm[j] - coupled_node_offset;
+        lm[j] = nodes.equation(partner, f);
+        codes[j] = dof_code(partner, f);
+        return;
+    }
+    const int master = -lm[j];
+    assert(master >= 1 && master <= nodes.node_count);
+    assert(e.freedoms + 2 <= e.capacity);
+    lm[j] = nodes.equation(master, f);
+    codes[j] = dof_code(master, f);
+    Vec3 from = slave;
+    Vec3 held = nodes.position(master);
+    if (ignore_x) from[0] = held[0] = 0.0;
+    const Lever l = lever(f, from, held);
+    const Index a = e.freedoms;
+    append_lever_pair(e, j, l.c1, l.c2);
+    lm[a] = nodes.equation(master, l.rotation_a);
+    codes[a] = dof_code(master, l.rotation_a);
+    lm[a + 1] = nodes.equation(master, l.rotation_b);
+    codes[a + 1] = dof_code(master, l.rotation_b);
+}
+
 }  // namespace
 
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
@@ -124,24 +154,7 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
         const Index p0 = static_cast<Index>(e_node) * freedoms_per_node;
         for (int f = 1; f <= 3; ++f) {
             const Index j = p0 + f - 1;
-            if (lm[j] >= 0) continue;
-            if (!is_tied(lm[j])) {
-                const int partner = -lm[j] - coupled_node_offset;
-                lm[j] = nodes.equation(partner, f);
-                codes[j] = dof_code(partner, f);
-                continue;
-            }
-            const int master = -lm[j];
-            assert(master >= 1 && master <= nodes.node_count);
-            lm[j] = nodes.equation(master, f);
-            codes[j] = dof_code(master, f);
-            const Lever l = lever(f, nodes.position(n), nodes.position(master));
-            const Index a = element.freedoms;
-            append_lever_pair(element, j, l.c1, l.c2);
-            lm[a] = nodes.equation(master, l.rotation_a);
-            codes[a] = dof_code(master, l.rotation_a);
-            lm[a + 1] = nodes.equation(master, l.rotation_b);
-            codes[a + 1] = dof_code(master, l.rotation_b);
+            if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes);
         }
         if (freedoms_per_node <= 3) continue;
         // A slave's or coupled node's rotation shares the other node's rotation equation.
@@ -156,6 +169,22 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
     }
     // Holds while the node equation table never ties or couples to a freedom that is itself tied.
     assert(std::all_of(lm.begin(), lm.begin() + element.freedoms, [](int v) { return v >= 0; }));
+}
+
+void expand_plane_constraints(ElementArrays& element, std::span<const int> element_nodes, int first_freedom,
+                              bool ignore_x, const NodeTableView& nodes) {
+    assert(!element_nodes.empty() && first_freedom >= 1);
+    assert(has_room(element));
+    const Index node_slots = static_cast<Index>(element_nodes.size());
+    const Index own = element.freedoms;
+    assert(first_freedom - 1 + (own - 1) / node_slots < 3);
+
+    for (Index p = 0; p < own; ++p) {
+        if (element.location[p] >= 0) continue;
+        const int n = element_nodes[p % node_slots];
+        const int f = first_freedom + static_cast<int>(p / node_slots);
+        resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes);
+    }
 }
 
 }  // namespace klt

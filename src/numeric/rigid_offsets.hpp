@@ -51,4 +51,13 @@ struct ElementArrays {
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
                          const NodeTableView& nodes);
 
+// The same for an element whose freedoms run direction by direction (the plane elements): own
+// position p belongs to element node p mod N and to node freedom first_freedom + p div N, N the
+// element's node count, for the element.freedoms positions present on entry. Translations only:
+// a tied position takes the master's equation and appends its two master rotations, a coupled
+// one the partner's equation. With ignore_x the lever arms along X count as 0 (an element in the
+// Y-Z plane). No corner arrays.
+void expand_plane_constraints(ElementArrays& element, std::span<const int> element_nodes, int first_freedom,
+                              bool ignore_x, const NodeTableView& nodes);
+
 }  // namespace klt

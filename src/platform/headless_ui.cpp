@@ -27,7 +27,10 @@ BoxAnswer HeadlessUi::message_box(std::string_view caption, std::string_view tex
     err_ << latin1_to_utf8(body);
     err_ << '\n';
     err_.flush();
-    return buttons == BoxButtons::yes_no ? BoxAnswer::no : BoxAnswer::ok;
+    // Nobody can answer: a Yes/No box takes its preselected answer.
+    if (buttons == BoxButtons::yes_no) return BoxAnswer::no;
+    if (buttons == BoxButtons::yes_no_default_yes) return BoxAnswer::yes;
+    return BoxAnswer::ok;
 }
 
 void HeadlessUi::notice(std::string_view text) {

@@ -8,7 +8,7 @@
 namespace klt {
 
 enum class BoxIcon { error, warning, information, question };
-enum class BoxButtons { ok, yes_no };  // yes_no boxes default to No
+enum class BoxButtons { ok, yes_no, yes_no_default_yes };  // yes_no preselects No, the other Yes
 enum class BoxAnswer { ok, yes, no };
 
 enum class MenuItem { open, run, stop, delete_files, exit, screen_output, pause, continue_listing };
@@ -27,7 +27,7 @@ class Ui {
 public:
     virtual ~Ui() = default;
 
-    // Blocks until answered; a box with buttons yes_no answers yes or no, an ok box answers ok.
+    // Blocks until answered; a Yes/No box answers yes or no, an ok box answers ok.
     virtual BoxAnswer message_box(std::string_view caption, std::string_view text, BoxIcon icon,
                                   BoxButtons buttons) = 0;
     // A line for the user outside the listing, when no report carries it.

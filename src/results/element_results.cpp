@@ -3,6 +3,7 @@
 // results file.
 #include "results/element_results.hpp"
 
+#include "common/beam_records.hpp"
 #include "common/work_units.hpp"
 #include "job/fields.hpp"
 #include "job/job.hpp"
@@ -12,7 +13,6 @@
 #include "results/modal_values.hpp"
 #include "results/principal.hpp"
 #include "results/result_stages.hpp"
-#include "results/station_record.hpp"
 #include "results/stres_run.hpp"
 #include "results/stress_summary.hpp"
 
@@ -35,16 +35,6 @@ enum ElementType : int { truss_type = 1, beam_type, membrane_type, plane_type, s
 // Report fields; "+ 0.0" keeps negative zeros out of the report.
 std::string e12(double v) { return field_e(v + 0.0, 12, 4, 'D', true); }
 std::string e13(double v) { return field_e(v + 0.0, 13, 4, 'D', true); }
-
-// A heading line whose labels end where the value columns of the rows end.
-std::string columns(std::string prefix, std::initializer_list<std::string_view> labels, int first_end, int width) {
-    int end = first_end;
-    for (std::string_view label : labels) {
-        prefix += field_right(label, end - static_cast<int>(prefix.size()));
-        end += width;
-    }
-    return prefix;
-}
 
 // The points of a plane element that its mask selects and its rows hold: 0 CEN, 1 L-I, ... 4 K-L.
 std::vector<int> selected_plane_points(const ElementStressData& e) {
@@ -302,7 +292,7 @@ void print_beam(StresRun& run, int element, int material, const ElementStressDat
         const auto& x = e.beam->positions;
         for (int t = 0; t < 3; ++t) {
             if (t > 0) listing.page_check(m + 3);
-            listing.list_line(columns("  x/L", tables[t], 17, 12), 0, style_dark_blue);
+            listing.list_line(heading_columns("  x/L", tables[t], 17, 12), 0, style_dark_blue);
             for (int k = 0; k <= last; ++k) {
                 const double at = k == 0 ? 0.0 : k == last ? 1.0 : x[static_cast<std::size_t>(k - 1)] / x[static_cast<std::size_t>(m)];
                 print_six(listing, field_f(at, 5, 3), v.block(k).subspan(static_cast<std::size_t>(6 * t), 6));
@@ -348,7 +338,7 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
         const int type = header[0];
         bool headed = false;
         for (int element = 1; element <= header[1]; ++element) {
-            const ElementStressData e = read_element_stress(file, type, run.equation_count);
+            const ElementStressData e = read_element_stress(file, type, run.equation_count, run.node_count);
             if (prints_nothing(e)) {
                 if (run.results_wanted) put_element_result_block(run, result_block(e, nullptr));
                 continue;
@@ -416,16 +406,45 @@ TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool 
     return t;
 }
 
-ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count) {
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count) {
     const ElementStressRecord record = read_stress_record(file, RecordLimits{.equation_count = equation_count});
-    if (element_type == beam_type && !record.inactive()) {
-        const std::size_t plain = 12 * static_cast<std::size_t>(record.nd()) + 12 * load_set_count;
-        if (record.stress_rows != 12 || (record.values.size() != plain && record.values.size() != plain + beam_tail_size))
-            throw IoError(file.path().string(), file.unit(), "lettura record elemento", "record di trave non valido");
-    }
+    const auto damaged = [&file](const char* what) {
+        throw IoError(file.path().string(), file.unit(), "lettura record elemento", what);
+    };
+    if (!stress_record_fits_type(element_type, record)) damaged("record non valido per il tipo di elemento");
     ElementStressData e = decode_element_stress(element_type, record);
-    if (e.beam && e.beam->station_count > 0) decode_beam_stations(*e.beam, read_station_record(file));
+    if (e.beam) {
+        if (e.beam->node_i > node_count || e.beam->node_j > node_count) damaged("nodi della trave fuori misura");
+        if (e.beam->station_count > 0) decode_beam_stations(*e.beam, read_station_record(file));
+    }
     return e;
+}
+
+bool stress_record_fits_type(int element_type, const ElementStressRecord& record) {
+    if (record.inactive()) return true;
+    const std::size_t nd = static_cast<std::size_t>(record.nd());
+    const int ns = record.stress_rows;
+    const std::size_t nv = record.values.size();
+    const std::size_t head = static_cast<std::size_t>(ns) * (nd + load_set_count);
+    // A tail value that stands for an integer, truncated toward zero, in [low, high].
+    const auto stored_int_in = [&](std::size_t at, int low, int high) {
+        const double whole = std::trunc(record.values[at]);
+        return whole >= low && whole <= high;
+    };
+    switch (element_type) {
+        case truss_type: return ns == 1 && nv == head + 3;
+        case beam_type: {
+            if (ns != 12 || (nv != head && nv != head + beam_tail_size)) return false;
+            return nv == head || decode_beam_tail(std::span(record.values).subspan(head).first<beam_tail_size>());
+        }
+        case membrane_type: case plane_type:
+            return (ns == 1 || (ns % 4 == 0 && ns <= 4 * plane_points)) && nv == head + 1 &&
+                   stored_int_in(head, 0, 11111);
+        case solid_type: return (ns == 6 || ns == 12) && nv == head + 1 && stored_int_in(head, 0, 6);
+        case shell_type: return ns == 6 && nv == 30 * nd + 50 && stored_int_in(nv - 1, 3, 4);
+        case boundary_type: return ns == 2 && nv == head;
+        default: return false;
+    }
 }
 
 std::string element_case_heading(const StresRun& run) {
@@ -471,22 +490,22 @@ std::string element_group_heading(const GroupHeader& header, int group) {
 std::vector<std::string> element_column_headings(int element_type) {
     switch (element_type) {
         case truss_type:
-            return {columns(" Elem  Mat.", {"Deform.", "Sforzo", "Forza", "PE/P", "Lambda"}, 21, 12), "  No.   No."};
+            return {heading_columns(" Elem  Mat.", {"Deform.", "Sforzo", "Forza", "PE/P", "Lambda"}, 21, 12), "  No.   No."};
         case beam_type:
-            return {columns(" Elem", {"Assiale", "Taglio", "Taglio", "Torsione", "Flessione", "Flessione"}, 17, 12),
-                    columns(" Mat.", {"R1", "R2", "R3", "M1", "M2", "M3"}, 17, 12)};
+            return {heading_columns(" Elem", {"Assiale", "Taglio", "Taglio", "Torsione", "Flessione", "Flessione"}, 17, 12),
+                    heading_columns(" Mat.", {"R1", "R2", "R3", "M1", "M2", "M3"}, 17, 12)};
         case membrane_type: case plane_type:
-            return {columns(" Elem Pos", {"S 1-1", "S 2-2", "S 3-3", "S 1-2", "Angolo"}, 22, 13),
-                    columns(" Mat.", {"S-Mis", "S-Max", "S-Min", "T-Max"}, 18, 13)};
+            return {heading_columns(" Elem Pos", {"S 1-1", "S 2-2", "S 3-3", "S 1-2", "Angolo"}, 22, 13),
+                    heading_columns(" Mat.", {"S-Mis", "S-Max", "S-Min", "T-Max"}, 18, 13)};
         case solid_type:
-            return {columns(" Elem Pos", {"S-xx", "S-yy", "S-zz", "S-xy", "S-xz"}, 20, 13),
-                    columns(" Mat.", {"S-yz", "S-Max", "S-Min", "S-Mis"}, 18, 13)};
+            return {heading_columns(" Elem Pos", {"S-xx", "S-yy", "S-zz", "S-xy", "S-xz"}, 20, 13),
+                    heading_columns(" Mat.", {"S-yz", "S-Max", "S-Min", "S-Mis"}, 18, 13)};
         case shell_type:
-            return {columns("AzioniInt-->", {"T-xx", "T-yy", "T-xy", "M-xx", "M-yy", "M-xy"}, 18, 12),
-                    columns("SforziSup-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12),
-                    columns("SforziInf-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12)};
+            return {heading_columns("AzioniInt-->", {"T-xx", "T-yy", "T-xy", "M-xx", "M-yy", "M-xy"}, 18, 12),
+                    heading_columns("SforziSup-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12),
+                    heading_columns("SforziInf-->", {"S-xx", "S-yy", "S-xy", "Smax", "Smin", "Smis"}, 18, 12)};
         case boundary_type:
-            return {columns(" Elem", {"Forza", "Momento"}, 20, 15), "  No."};
+            return {heading_columns(" Elem", {"Forza", "Momento"}, 20, 15), "  No."};
         default: return {};
     }
 }

@@ -35,10 +35,17 @@ struct TrussValues {
 };
 TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool spectrum);
 
-// Reads the next element's stress record (and a beam's station record). A beam record holds
-// 12 ND + 96 values (no tail) or 401 more; any other count, or a location past equation_count,
-// is a damaged file (IoError).
-ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count);
+// Reads the next element's stress record (and a beam's station record). A record that does not
+// fit its element type (stress_record_fits_type), a location past equation_count or beam end
+// nodes past node_count is a damaged file (IoError naming it).
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count);
+
+// Whether an active record's stress rows, value count and integer tail values are those its
+// element type writes: truss 1 row and 3 tail values; beam 12 rows, no tail or the 401 of BEAMX;
+// plane 1 row or 4 per stress point up to 20, a stress point mask; solid 6 or 12 rows, a face
+// 0..6; shell 6 rows, 30 ND + 50 values, 3 or 4 corners; boundary 2 rows, no tail. Checked
+// before any tail value is turned into an integer.
+bool stress_record_fits_type(int element_type, const ElementStressRecord& record);
 
 // The case heading of the current pass: static load case, mode, or combination.
 std::string element_case_heading(const StresRun& run);

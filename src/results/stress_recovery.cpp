@@ -3,6 +3,8 @@
 #include "results/stress_recovery.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstddef>
 #include <string>
 
@@ -24,8 +26,13 @@ constexpr int loads_per_station = beam_block_size * load_set_count;
                   "record of " + std::to_string(have) + " values where " + std::to_string(need) + " are needed");
 }
 
-// Reals that stand for counts, node numbers and codes are truncated toward zero.
-int as_int(double v) { return static_cast<int>(v); }
+// Reals that stand for counts and codes are truncated toward zero. The reader has checked their
+// ranges; a value no int can hold reads as -1 rather than being converted.
+int as_int(double v) {
+    const double whole = std::trunc(v);
+    return whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max() ? static_cast<int>(whole)
+                                                                                              : -1;
+}
 
 // y = A x for a 12 x 12 matrix stored by columns.
 std::array<double, 12> multiply12(const std::array<double, 144>& a, const std::array<double, 12>& x) {
@@ -35,26 +42,10 @@ std::array<double, 12> multiply12(const std::array<double, 144>& a, const std::a
     return y;
 }
 
-void decode_beam_tail(BeamRecoveryTail& b, std::span<const double> t) {
-    auto take = [&t](auto& dst) {
-        std::copy_n(t.begin(), dst.size(), dst.begin());
-        t = t.subspan(dst.size());
-    };
-    take(b.axes);
-    take(b.end_transform);
-    take(b.node_stiffness);
-    take(b.fixed_end_forces);
-    b.flexible_length = t[0];
-    b.beta2 = t[1];
-    b.beta3 = t[2];
-    b.station_count = as_int(t[3]);
-    b.node_i = as_int(t[4]);
-    b.node_j = as_int(t[5]);
-    b.release_i = as_int(t[6]);
-    b.release_j = as_int(t[7]);
-    if (b.station_count < 0 || b.station_count > max_beam_stations)
-        throw IoError("element stress file", work_unit::element_stress, "read",
-                      "beam station count " + std::to_string(b.station_count));
+void take_beam_tail(BeamRecoveryTail& b, std::span<const double> t) {
+    const auto tail = decode_beam_tail(t.first<beam_tail_size>());
+    if (!tail) throw IoError("element stress file", work_unit::element_stress, "read", "beam tail values out of range");
+    static_cast<BeamStressTail&>(b) = *tail;
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ ElementStressData decode_element_stress(int element_type, int freedom_count, int
     switch (element_type) {
         case 1: std::copy_n(t.begin(), 3, e.truss.begin()); break;
         case 2:
-            if (tail != 0) decode_beam_tail(e.beam.emplace(), t);
+            if (tail != 0) take_beam_tail(e.beam.emplace(), t);
             break;
         case 3: case 4: e.stress_point_mask = as_int(t[0]); break;
         case 5: e.face_code = as_int(t[0]); break;

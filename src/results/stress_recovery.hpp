@@ -6,32 +6,18 @@
 #include <span>
 #include <vector>
 
+#include "common/beam_records.hpp"
 #include "common/element_records.hpp"
 
 namespace klt {
 
 inline constexpr int load_set_count = 8;     // element load sets A to H
-inline constexpr int max_beam_stations = 9;
-inline constexpr int beam_block_size = 18;   // forces, displacements, pressures of one beam section
-inline constexpr int beam_tail_size = 401;
-inline constexpr int beam_station_record_size = 3249;
+inline constexpr int beam_block_size = beam_station_quantities;  // forces, displacements, pressures of a section
 
 enum StressRecoveryError : int { beam_release_singular = 69 };
 
 // The tail a BEAMX element adds, and its station tables when it has stations.
-struct BeamRecoveryTail {
-    std::array<double, 9> axes{};                 // T, 3 x 3 by columns; row k = local axis k
-    std::array<double, 144> end_transform{};      // E, 12 x 12 by columns
-    std::array<double, 144> node_stiffness{};     // K_n before condensation, 12 x 12 by columns
-    std::array<double, 96> fixed_end_forces{};    // F_n, 12 per load set
-    double flexible_length = 0;
-    double beta2 = 0;
-    double beta3 = 0;
-    int station_count = 0;
-    int node_i = 0;
-    int node_j = 0;
-    int release_i = 0;
-    int release_j = 0;
+struct BeamRecoveryTail : BeamStressTail {
     // Second record (station_count > 0 only).
     std::vector<double> influence;                // per station 18 x 12, quantity fastest
     std::vector<double> station_loads;            // per station 8 sets of 18 quantities

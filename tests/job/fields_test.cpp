@@ -112,6 +112,12 @@ TEST(Fields, CharacterIsPaddedOrCut) {
     EXPECT_EQ(field_x(0), "");
 }
 
+TEST(Fields, HeadingLabelsEndOverTheirValueColumns) {
+    // Labels end at columns 12, 24, 36; one longer than its column stays whole and pushes on.
+    EXPECT_EQ(heading_columns(" Elem", {"S 1-1", "S 2-2", "Angolo"}, 12, 12), " Elem  S 1-1       S 2-2      Angolo");
+    EXPECT_EQ(heading_columns("No", {"Lunghissimo", "B"}, 6, 4), "NoLunghissimoB");
+}
+
 TEST(ReportLine, FillsFromTheCursorAndTrimsTrailingBlanks) {
     ReportLine line;
     EXPECT_EQ(line.text(), "");

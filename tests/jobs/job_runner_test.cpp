@@ -5,6 +5,7 @@
 #include "job/listing.hpp"
 #include "job/module_table.hpp"
 #include "job/solver_error.hpp"
+#include "job/user_stop.hpp"
 #include "platform/record_file.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
@@ -206,6 +207,24 @@ TEST(JobRunner, StopSwitchRunsOnlyTheFirstModule) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(stubs.calls, std::vector<std::string>{"INPUT"});
     EXPECT_THAT(*run.report("job.OUT"), HasSubstr("MODULO INPUT\n\n" + std::string(user_stop) + "\n"));
+}
+
+TEST(JobRunner, ModuleEndsTheJobAsAUserStopAfterAYesDefaultBox) {
+    TempDir dir;
+    write_file_text(dir / "job.dat", "INPUT\nSOLVE\nSTRES\nEND\n");
+    Stubs stubs;
+    ModuleTable modules = stubs.table();
+    BoxAnswer answer = BoxAnswer::ok;
+    modules.add(solve_command, [&](Job& job) {
+        answer = job.ui.message_box("ATTENZIONE!", "Continuare?", BoxIcon::warning, BoxButtons::yes_no_default_yes);
+        job.listing.list_line("MODULO SOLVE", 0, 0);
+        stop_job_by_user();
+    });
+    auto run = run_in_process({",job.dat,job"}, dir.path(), modules);
+    EXPECT_EQ(answer, BoxAnswer::yes);  // nobody to ask: the preselected answer
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(stubs.calls, std::vector<std::string>{"INPUT"});  // STRES never runs
+    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("MODULO SOLVE\n\n" + std::string(user_stop) + "\n"));
 }
 
 TEST(JobRunner, LongListingPagesWithFormFeedsOrBlankLines) {

@@ -1,4 +1,7 @@
 // Damaged decks and work files stop the job with an error code, never a crash or a wrong answer.
+#include "common/beam_records.hpp"
+#include "common/element_records.hpp"
+#include "platform/record_file.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,87 @@ TEST(Robustness, StressRecordLocationPastTheEquationsIsAnIoError) {
     const auto run = job.run("STRES");
     EXPECT_EQ(run.status, 99);
     EXPECT_THAT(run.err, HasSubstr("numero di equazione"));
+}
+
+// The element stress file of a one-group job replaced by one element of `type` with `rows` stress
+// rows and `values` (six freedoms without equations).
+void write_one_element(const std::filesystem::path& path, int type, int rows, const std::vector<double>& values) {
+    auto file = RecordFile::open_sequential(path, 1, FileStatus::replace);
+    GroupHeader header{};
+    header[0] = type;
+    header[1] = 1;
+    write_group_header(file, header);
+    write_stress_record(file, ElementStressRecord{.stress_rows = rows, .material = 1,
+                                                  .location = std::vector<std::int32_t>(6, 0), .values = values});
+    file.close();
+}
+
+TEST(Robustness, ElementStressRecordsThatDoNotFitTheirTypeAreIoErrors) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Values of an element with six freedoms: NS x 6 recovery, 8 NS load-set terms, then `tail`.
+    const auto record = [](int rows, std::vector<double> tail) {
+        std::vector<double> v(static_cast<std::size_t>(rows * 14), 0.0);
+        v.insert(v.end(), tail.begin(), tail.end());
+        return v;
+    };
+    const auto shell = [](double corners) {
+        std::vector<double> v(230, 0.0);
+        v[228] = 0.1;  // thickness
+        v[229] = corners;
+        return v;
+    };
+    const auto beamx = [&](int at, double value) {
+        std::vector<double> tail(beam_tail_size, 0.0);
+        tail[393] = 1.0;                       // flexible length
+        tail[397] = 1.0, tail[398] = 2.0;      // nodes I and J
+        tail[static_cast<std::size_t>(at)] = value;
+        return record(12, tail);
+    };
+    struct Case {
+        const char* what;
+        int type, rows;
+        std::vector<double> values;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"shell with four corners", 6, 6, shell(4), false},
+        {"shell with a negative corner count", 6, 6, shell(-1), true},
+        {"shell with five corners", 6, 6, shell(5), true},
+        {"shell with a NaN corner count", 6, 6, shell(nan), true},
+        {"shell with five stress rows", 6, 5, shell(4), true},
+        {"shell one value short", 6, 6, std::vector<double>(229, 3.0), true},
+        {"plane with two stress points", 4, 8, record(8, {11000}), false},
+        {"plane with five stress rows", 4, 5, record(5, {10000}), true},
+        {"membrane with 24 stress rows", 3, 24, record(24, {11111}), true},
+        {"plane with a mask past every point", 4, 4, record(4, {1e300}), true},
+        {"plane without its mask", 4, 4, record(4, {}), true},
+        {"solid with a face", 5, 12, record(12, {3}), false},
+        {"solid with seven stress rows", 5, 7, record(7, {0}), true},
+        {"solid with face 7", 5, 12, record(12, {7}), true},
+        {"solid with a NaN face", 5, 6, record(6, {nan}), true},
+        {"BEAMX with one station count too many", 2, 12, beamx(396, 10), true},
+        {"BEAMX with a station count no int holds", 2, 12, beamx(396, 1e300), true},
+        {"BEAMX with node I 0", 2, 12, beamx(397, 0), true},
+        {"BEAMX with node J past the nodes", 2, 12, beamx(398, 4), true},
+        {"BEAMX with a negative release code", 2, 12, beamx(399, -1), true},
+        {"truss without its tail", 1, 1, record(1, {}), true},
+        {"boundary with a tail", 7, 2, record(2, {1}), true},
+        {"unknown element type", 9, 1, record(1, {}), true},
+    };
+    std::string deck = example("two_bar_truss.dat");  // three nodes, one truss group
+    deck.replace(deck.rfind("END"), 3, "STRES\n0\nEND");
+    const Restart job(deck);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_one_element(job.dir / "job.001", c.type, c.rows, c.values);
+        const auto run = job.run("STRES");
+        if (!c.damaged) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 99);
+        EXPECT_THAT(run.err, HasSubstr("job.001"));
+    }
 }
 
 }  // namespace

@@ -275,5 +275,62 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
     }
 }
 
+TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
+    // Quadrilateral 1-2-3-4 with freedoms Y of the four nodes, then Z (positions 0-3, 4-7). Node 3
+    // is tied to master 5, node 2's Y is coupled to node 6's.
+    Nodes nodes(6);
+    nodes.x = {0, 0, 7, 0, 3, 0};  // X of node 3 and its master differ: only a membrane sees it
+    nodes.y = {0, 1, 1, 0, 4, 0};
+    nodes.z = {0, 0, 1, 1, 6, 0};
+    for (int n = 1; n <= 6; ++n)
+        for (int f = 1; f <= 6; ++f) nodes.id(n, f) = 10 * n + f;
+    nodes.id(3, 2) = nodes.id(3, 3) = -5;
+    nodes.id(2, 2) = coupled(6);
+    const std::vector<int> element_nodes{1, 2, 3, 4};
+
+    for (const bool ignore_x : {true, false}) {
+        SCOPED_TRACE(ignore_x ? "plane element" : "membrane");
+        ElementStore e(8, 36, 4, 0);
+        for (int p = 0; p < 8; ++p) {
+            const int n = element_nodes[p % 4];
+            const int f = 2 + p / 4;
+            e.location[p] = nodes.id(n, f);
+            e.codes[p] = dof_code(n, f);
+            e.masses[p] = 1.0 + p;
+            e.loads[3 * 36 + p] = 100.0 + p;  // set D
+            for (int q = 0; q < 4; ++q) e.recovery[q + 4 * p] = 10.0 * q + p;
+            for (int i = 0; i <= p; ++i) e.stiffness[i + p * (p + 1) / 2] = 1.0 + i + 0.1 * p;
+        }
+        ElementArrays view = e.view();
+        expand_plane_constraints(view, element_nodes, 2, ignore_x, nodes.view());
+
+        ASSERT_EQ(view.freedoms, 12);
+        EXPECT_EQ(e.location[1], nodes.id(6, 2));
+        EXPECT_EQ(e.codes[1], dof_code(6, 2));
+        EXPECT_EQ(e.location[2], 52);
+        EXPECT_EQ(e.location[6], 53);
+        const std::vector<int> appended_codes(e.codes.begin() + 8, e.codes.begin() + 12);
+        EXPECT_EQ(appended_codes, (std::vector<int>{dof_code(5, 4), dof_code(5, 6), dof_code(5, 5), dof_code(5, 4)}));
+        const std::vector<int> appended_location(e.location.begin() + 8, e.location.begin() + 12);
+        EXPECT_EQ(appended_location, (std::vector<int>{54, 56, 55, 54}));
+
+        // Y of node 3 (position 2): rotation 4 with Z(5) - Z(3), rotation 6 with X(3) - X(5).
+        // Z of node 3 (position 6): rotation 5 with X(5) - X(3), rotation 4 with Y(3) - Y(5).
+        const double dx = ignore_x ? 0.0 : 4.0;
+        const double c[4] = {5.0, dx, -dx, -3.0};
+        const int from[4] = {2, 2, 6, 6};
+        for (int a = 0; a < 4; ++a) {
+            const int j = from[a];
+            EXPECT_DOUBLE_EQ(e.masses[8 + a], c[a] * c[a] * e.masses[j]) << a;
+            EXPECT_DOUBLE_EQ(e.loads[3 * 36 + 8 + a], c[a] * e.loads[3 * 36 + j]) << a;
+            for (int q = 0; q < 4; ++q) EXPECT_DOUBLE_EQ(e.recovery[q + 4 * (8 + a)], c[a] * e.recovery[q + 4 * j]);
+            EXPECT_DOUBLE_EQ(e.k(0, 8 + a), c[a] * e.k(0, j)) << a;
+        }
+        // The second pair also carries the first pair's cross terms: K(8, 10) = c1 of Z times K(8, 6).
+        EXPECT_DOUBLE_EQ(e.k(8, 10), c[2] * e.k(8, 6));
+        EXPECT_DOUBLE_EQ(e.k(8, 6), c[0] * e.k(2, 6));
+    }
+}
+
 }  // namespace
 }  // namespace klt

@@ -6,7 +6,7 @@
 #include "job/solver_error.hpp"
 #include "platform/io_error.hpp"
 #include "results/result_stages.hpp"
-#include "results/station_record.hpp"
+#include "common/beam_records.hpp"
 #include "results/stres_run.hpp"
 #include "frame_stiffness.hpp"
 #include "stres_job.hpp"

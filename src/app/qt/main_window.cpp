@@ -203,7 +203,7 @@ QString MainWindow::status_text() const { return status_->text(); }
 
 void MainWindow::show_box(const QString& caption, const QString& text, BoxIcon icon, BoxButtons buttons,
                           std::function<void(BoxAnswer)> answered) {
-    const bool yes_no = buttons == BoxButtons::yes_no;
+    const bool yes_no = buttons != BoxButtons::ok;
     auto* box = new QMessageBox(qt_icon(icon), caption, text,
                                 yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("message_box"));
@@ -211,7 +211,7 @@ void MainWindow::show_box(const QString& caption, const QString& text, BoxIcon i
     if (yes_no) {
         box->button(QMessageBox::Yes)->setText(QString::fromUtf8("&Sì"));
         box->button(QMessageBox::No)->setText(QStringLiteral("&No"));
-        box->setDefaultButton(QMessageBox::No);
+        box->setDefaultButton(buttons == BoxButtons::yes_no_default_yes ? QMessageBox::Yes : QMessageBox::No);
     }
     box->setWindowModality(Qt::ApplicationModal);
     // Escape and the title bar's close answer No (or OK).

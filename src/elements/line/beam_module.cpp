@@ -34,15 +34,6 @@ struct BeamTables {
 // decimals keep a blank before a negative value.
 std::string real_field(double value) { return field_e(value, 11, 3, 'E', true); }
 
-void list_table_heading(Listing& listing, std::string_view title, std::string_view first,
-                        std::string_view second) {
-    listing.list_line(title, 0, style_blue);
-    skip_lines(listing, 1);
-    listing.list_line(first, 0, style_dark_blue);
-    if (!second.empty()) listing.list_line(second, 0, style_dark_blue);
-    skip_lines(listing, 1);
-}
-
 void list_group_heading(Listing& listing, int group, std::span<const std::int32_t, 14> header) {
     ReportLine title;
     title << "........  ELEMENTI BEAM TRI-DIMENSIONALI - GRUPPO" << field_i(group, 5);
@@ -289,7 +280,7 @@ BeamSection beam_section_row(const BeamSection& card_values, int& shape_type) {
     return s;
 }
 
-void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
+void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras&, int) {
     // Words: type, NE, NPROP, NFEF, NMAT, NLOAD.
     if (header[0] != beam_module.element_type || header[1] < 1)
         report_solver_error(beam_group_card);
@@ -335,13 +326,15 @@ void beam_group(ElementGroup& group) {
             check_active_card(c, tables, node_count);
             read = c;
         }
-        return LineCard{c.number, c.node_i, c.node_j, c.increment};
+        return GenerationCard{c.number, {c.node_i, c.node_j}, c.increment};
     };
 
     // Every element is formed afresh: alike elements cost little, and a test for likeness that
     // misses a mirrored direction would hand over a wrong stiffness.
-    const auto active = [&](int number, int node_i, int node_j, bool from_card) {
+    const auto active = [&](int number, std::span<const int> element_nodes, bool from_card) {
         if (from_card) last = read;
+        const int node_i = element_nodes[0];
+        const int node_j = element_nodes[1];
         const NodeData& nodes = group.nodes;
         const BeamPoint orientation_node = last.orientation > 0 ? nodes.position(last.orientation) : BeamPoint{};
         BeamElementData data{.frame = beam_frame(nodes.position(node_i), nodes.position(node_j), last.orientation,
@@ -370,8 +363,9 @@ void beam_group(ElementGroup& group) {
         listing.list_line(line, 0, style_black);
     };
 
-    generate_line_elements(ne, node_count, beam_element_card, read_card, active,
-                           [&](int number) { group.report_inactive(number); });
+    generate_elements({.element_count = ne, .nodes_per_element = 2, .node_count = node_count,
+                       .card_error = beam_element_card},
+                      read_card, active, [&](int number) { group.report_inactive(number); });
     list_group_totals(listing, totals);
 }
 

@@ -1,7 +1,7 @@
 // BEAM element groups: space-frame members with shear deformation, releases, loads and sections.
 #pragma once
 #include "elements/line/beam_element.hpp"
-#include "elements/line/element_frame.hpp"
+#include "elements/element_frame.hpp"
 
 #include <cstdint>
 #include <span>
@@ -29,7 +29,7 @@ BeamSection beam_section_row(const BeamSection& card_values, int& shape_type);
 // One BEAM group after its control card (header words: type, NE, NPROP, NFEF, NMAT, NLOAD).
 void beam_group(ElementGroup& group);
 
-void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras);
+void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras, int interface_mode);
 
 inline constexpr ElementModuleSpec beam_module{.keyword = "BEAM",
                                                .status_text = "Beam",

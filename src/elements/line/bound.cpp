@@ -141,7 +141,7 @@ Vec3 bound_direction(const NodeData& nodes, int node, int code, const Vec3& c) {
     return {pi[0] - from[0], pi[1] - from[1], pi[2] - from[2]};
 }
 
-void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
+void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras&, int) {
     if (header[0] != bound_module.element_type || header[1] < 1) report_solver_error(bound_group_card);
 }
 

@@ -1,6 +1,6 @@
 // BOUND element groups: one-node translational and rotational springs with imposed displacements.
 #pragma once
-#include "elements/line/element_frame.hpp"
+#include "elements/element_frame.hpp"
 #include "numeric/geometry.hpp"
 
 namespace klt {
@@ -26,7 +26,7 @@ Vec3 bound_direction(const NodeData& nodes, int node, int code, const Vec3& c);
 // One BOUND group after its control card; extras.integer is the reaction switch F.
 void bound_group(ElementGroup& group);
 
-void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras);
+void check_bound_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras, int interface_mode);
 
 inline constexpr ElementModuleSpec bound_module{.keyword = "BOUND",
                                                 .status_text = "Bound",

@@ -136,7 +136,7 @@ TrussMatrices truss_element(const TrussProperty& p, const Vec3& d, double delta_
     return t;
 }
 
-void check_truss_card(std::span<std::int32_t, 14> header, const GroupCardExtras&) {
+void check_truss_card(std::span<std::int32_t, 14> header, const GroupCardExtras&, int) {
     if (header[0] != truss_module.element_type || header[1] < 1 || header[2] < 0) report_solver_error(truss_group_card);
     if (header[2] == 0) header[2] = 1;
 }
@@ -182,11 +182,13 @@ void truss_group(ElementGroup& group) {
             if (c.increment == 0) c.increment = 1;
             read = c;
         }
-        return LineCard{c.number, c.node_i, c.node_j, c.increment};
+        return GenerationCard{c.number, {c.node_i, c.node_j}, c.increment};
     };
 
-    const auto active = [&](int number, int node_i, int node_j, bool from_card) {
+    const auto active = [&](int number, std::span<const int> element_nodes, bool from_card) {
         if (from_card) last = read;
+        const int node_i = element_nodes[0];
+        const int node_j = element_nodes[1];
         const TrussProperty& p = properties[last.property - 1];
         const Vec3 pi = group.nodes.position(node_i);
         const Vec3 pj = group.nodes.position(node_j);
@@ -219,8 +221,9 @@ void truss_group(ElementGroup& group) {
         listing.list_line(line, 0, style_black);
     };
 
-    generate_line_elements(ne, node_count, truss_element_card, read_card, active,
-                           [&](int number) { group.report_inactive(number); });
+    generate_elements({.element_count = ne, .nodes_per_element = 2, .node_count = node_count,
+                       .card_error = truss_element_card},
+                      read_card, active, [&](int number) { group.report_inactive(number); });
 
     list_group_totals(listing, totals);
 }

@@ -1,6 +1,6 @@
 // TRUSS element groups: two-node axial members with gravity, temperature and lumped masses.
 #pragma once
-#include "elements/line/element_frame.hpp"
+#include "elements/element_frame.hpp"
 #include "numeric/geometry.hpp"
 
 #include <array>
@@ -44,7 +44,7 @@ TrussMatrices truss_element(const TrussProperty& p, const Vec3& d, double delta_
 // One TRUSS group after its control card (header words: type, NE, NMAT).
 void truss_group(ElementGroup& group);
 
-void check_truss_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras);
+void check_truss_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras, int interface_mode);
 
 inline constexpr ElementModuleSpec truss_module{.keyword = "TRUSS",
                                                 .status_text = "Truss",

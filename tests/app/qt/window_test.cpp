@@ -66,6 +66,18 @@ TEST_F(Frame, StopRequestAnsweredNoChangesNothing) {
     EXPECT_TRUE(enabled(MenuItem::stop));
 }
 
+TEST_F(Frame, YesDefaultBoxPreselectsSi) {
+    BoxAnswer got = BoxAnswer::ok;
+    window.show_box("ATTENZIONE!", "Continuare?", BoxIcon::warning, BoxButtons::yes_no_default_yes,
+                    [&](BoxAnswer a) { got = a; });
+    QMessageBox* box = wait_for_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QString::fromUtf8("&Sì"));
+    answer(box, QMessageBox::Yes);
+    EXPECT_EQ(got, BoxAnswer::yes);
+}
+
 TEST_F(Frame, StopRequestDuringARunKeepsTheFileMenuOfTheRun) {
     words.main_loop_state = -1;
     window.set_menu_state(MenuItem::stop, MenuState::enabled);

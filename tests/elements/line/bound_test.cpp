@@ -1,7 +1,7 @@
 // BOUND groups: spring directions, imposed displacements, series of nodes, reaction flag and errors.
 #include "elements/line/bound.hpp"
 
-#include "elements/line/line_job.hpp"
+#include "elements/line_job.hpp"
 #include "job/error_report.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // TRUSS groups: member matrices, records of a small plane truss, group blocks, generation and errors.
 #include "elements/line/truss.hpp"
 
-#include "elements/line/line_job.hpp"
+#include "elements/line_job.hpp"
 #include "job/error_report.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // A job folder with the node records an INPUT run leaves, for running element modules on it.
 #pragma once
+#include "common/beam_records.hpp"
 #include "common/control_file.hpp"
 #include "common/element_records.hpp"
 #include "job/card_reader.hpp"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ namespace klt::test {
 struct ModelNode {
     double x = 0, y = 0, z = 0;
     std::array<int, 6> equations{};  // node equation table values, freedoms 1..6
+    double t = 0;                    // node temperature, for the continuum modules
 };
 
 struct Model {
@@ -30,6 +33,8 @@ struct Model {
     int load_case_count = 1;
     int analysis_code = 0;
     int groups_done = 0;
+    int node_data_flags = 0;  // status block word 10
+    double first_x = 0, first_t = 0;
 };
 
 // Nodes on the X axis at 0, 1, 2, ..., every freedom restrained.
@@ -53,16 +58,20 @@ public:
         block.analysis_code = model.analysis_code;
         block.dof_per_node = 6;
         block.page_number = 1;
+        block.node_data_flags() = model.node_data_flags;
+        block.first_x = model.first_x;
+        block.first_t = model.first_t;
         auto control = RecordFile::open_sequential(file(".008"), 8, FileStatus::replace);
         write_work_file_header(control, JobControlRecord{}, block);
         std::vector<std::int32_t> order(2 * n), low, high;
-        std::vector<double> x, y, z, t(n, 0.0);
+        std::vector<double> x, y, z, t;
         for (int f = 0; f < 6; ++f)
             for (const auto& node : model.nodes) (f < 3 ? low : high).push_back(node.equations[f]);
         for (const auto& node : model.nodes) {
             x.push_back(node.x);
             y.push_back(node.y);
             z.push_back(node.z);
+            t.push_back(node.t);
         }
         control.write(std::span<const std::int32_t>(order));
         control.write(std::span<const std::int32_t>(low));
@@ -90,6 +99,7 @@ public:
         listing.open_report(file(".OUT"));
         words.output_state = 1;
         JobSettings settings;
+        settings.start_up_table[4] = interface_mode;
         settings.current_folder = dir_.path();
         settings.job_name = name;
         Job job{units, cards, listing, status, words, settings, ui};
@@ -118,17 +128,27 @@ public:
         return records;
     }
 
-    // The element stress file: group headers (as records of 14 words) and stress records.
+    // The element stress file: group headers (as records of 14 words), stress records and the
+    // station records that follow the stress records of BEAMX elements with stations.
     struct StressFile {
         std::vector<GroupHeader> headers;
         std::vector<ElementStressRecord> records;
+        std::vector<std::vector<double>> stations;  // unpacked, in file order
     };
     StressFile stress_file() const {
         auto f = RecordFile::open_sequential(file(".001"), 1, FileStatus::old_file);
         StressFile s;
         while (!f.at_end()) {
-            if (f.next_record_length() == 56) s.headers.push_back(read_group_header(f));
-            else s.records.push_back(read_stress_record(f, {}));
+            if (f.next_record_length() == 56) {
+                s.headers.push_back(read_group_header(f));
+                continue;
+            }
+            s.records.push_back(read_stress_record(f, {}));
+            const ElementStressRecord& r = s.records.back();
+            const std::size_t head = static_cast<std::size_t>(r.stress_rows) * (r.location.size() + 8);
+            if (s.headers.empty() || s.headers.back()[0] != 2 || r.values.size() != head + beam_tail_size) continue;
+            const auto tail = decode_beam_tail(std::span(r.values).subspan(head).first<beam_tail_size>());
+            if (tail && tail->station_count > 0) s.stations.push_back(read_station_record(f));
         }
         return s;
     }
@@ -136,6 +156,7 @@ public:
     std::string report() const { return read_file_text(file(".OUT")); }
 
     std::optional<std::string> next_line;
+    int interface_mode = 0;  // 1..3 for /V, /Y, /Z
 
 private:
     TempDir dir_;

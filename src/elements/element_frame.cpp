@@ -1,5 +1,5 @@
 // The frame every element module shares: driver and group loop, per-element records, line-element generation.
-#include "elements/line/element_frame.hpp"
+#include "elements/element_frame.hpp"
 
 #include "common/element_records.hpp"
 #include "job/card_reader.hpp"
@@ -10,6 +10,7 @@
 #include "job/solver_error.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <limits>
 #include <new>
@@ -23,10 +24,13 @@ namespace {
 constexpr std::size_t keyword_columns = 32;
 
 // Node records 5 to 9 (10 with temperatures) after the three header records and the node order.
-NodeData read_node_data(RecordFile& control, const ModuleStatusBlock& status, const ElementModuleSpec& module) {
+NodeData read_node_data(RecordFile& control, ModuleStatusBlock& status, const ElementModuleSpec& module) {
     NodeData nodes;
     const int n = status.node_count;
+    const int flags = status.node_data_flags();
     nodes.node_count = n;
+    nodes.single_x = module.honours_single_x && flags != 0 && flags != 2;
+    nodes.single_t = module.reads_temperatures && flags >= 2;
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     try {
         nodes.equations.resize(6 * count);
@@ -43,10 +47,16 @@ NodeData read_node_data(RecordFile& control, const ModuleStatusBlock& status, co
     control.skip_record();  // node order
     read_int_record(control, std::span<std::int32_t>(nodes.equations).first(3 * count), three);
     read_int_record(control, std::span<std::int32_t>(nodes.equations).subspan(3 * count), three);
-    read_real_record(control, nodes.x, n);
+    if (nodes.single_x) {
+        control.skip_record();
+        std::fill(nodes.x.begin(), nodes.x.end(), status.first_x);
+    } else {
+        read_real_record(control, nodes.x, n);
+    }
     read_real_record(control, nodes.y, n);
     read_real_record(control, nodes.z, n);
-    if (module.reads_temperatures) read_real_record(control, nodes.t, n);
+    if (nodes.single_t) std::fill(nodes.t.begin(), nodes.t.end(), status.first_t);
+    else if (module.reads_temperatures) read_real_record(control, nodes.t, n);
     return nodes;
 }
 
@@ -82,7 +92,7 @@ void run_group(Job& job, const ElementModuleSpec& module, const NodeData& nodes)
     // rather than left for the command reader to misread.
     if (status.groups_done >= status.group_count) report_solver_error(module.card_error);
     const GroupCardExtras extras = read_group_card(job, module);
-    module.check_card(status.group_header, extras);
+    module.check_card(status.group_header, extras, job.settings.interface_mode());
     // The job's element count is a 4-byte word: a group that would carry it past that is a bad card.
     if (status.group_header[1] > std::numeric_limits<std::int32_t>::max() - status.element_count)
         report_solver_error(module.card_error);
@@ -141,39 +151,52 @@ void run_element_module(Job& job, const ElementModuleSpec& module) {
     update_work_file_header(job.units, job.job_control_file(), job_control_unit, job.status);
 }
 
-ElementWorkArea::ElementWorkArea(int own_freedoms, int capacity, int stress_rows, int tail_values)
+ElementWorkArea::ElementWorkArea(int own_freedoms, int capacity, int max_stress_rows, int tail_values,
+                                 int corner_values)
     : freedoms(own_freedoms),
       location(static_cast<std::size_t>(capacity)),
       dof_codes(static_cast<std::size_t>(capacity)),
       own_freedoms_(own_freedoms),
       capacity_(capacity),
-      stress_rows_(stress_rows),
+      max_stress_rows_(max_stress_rows),
+      stress_rows_(max_stress_rows),
+      corner_values_(corner_values),
       stiffness_(static_cast<std::size_t>(capacity * (capacity + 1) / 2)),
       loads_(static_cast<std::size_t>(8 * capacity)),
       masses_(static_cast<std::size_t>(capacity)),
-      recovery_(static_cast<std::size_t>(stress_rows * capacity)),
-      terms_(static_cast<std::size_t>(8 * stress_rows)),
+      recovery_(static_cast<std::size_t>(max_stress_rows * capacity)),
+      terms_(static_cast<std::size_t>(8 * max_stress_rows)),
+      corners_(static_cast<std::size_t>(corner_values * max_stress_rows * capacity)),
       tail_(static_cast<std::size_t>(tail_values)) {}
 
 void ElementWorkArea::clear() {
     freedoms = own_freedoms_;
-    for (auto* v : {&stiffness_, &loads_, &masses_, &recovery_, &terms_, &tail_}) std::fill(v->begin(), v->end(), 0.0);
+    for (auto* v : {&stiffness_, &loads_, &masses_, &recovery_, &terms_, &corners_, &tail_})
+        std::fill(v->begin(), v->end(), 0.0);
     std::fill(location.begin(), location.end(), 0);
     std::fill(dof_codes.begin(), dof_codes.end(), 0);
 }
 
+void ElementWorkArea::set_stress_rows(int rows) {
+    assert(rows >= 0 && rows <= max_stress_rows_);
+    stress_rows_ = rows;
+}
+
 ElementArrays ElementWorkArea::arrays() {
+    const auto in_use = [](std::vector<double>& v, std::size_t n) { return std::span<double>(v).first(n); };
+    const std::size_t rows = static_cast<std::size_t>(stress_rows_);
+    const std::size_t cap = static_cast<std::size_t>(capacity_);
     return ElementArrays{.freedoms = freedoms,
                          .capacity = capacity_,
                          .stress_rows = stress_rows_,
-                         .corner_values = 0,
+                         .corner_values = corner_values_,
                          .location = location,
                          .dof_codes = dof_codes,
                          .stiffness = stiffness_,
                          .loads = loads_,
                          .masses = masses_,
-                         .recovery = recovery_,
-                         .corners = {}};
+                         .recovery = in_use(recovery_, rows * cap),
+                         .corners = in_use(corners_, static_cast<std::size_t>(corner_values_) * rows * cap)};
 }
 
 std::vector<double> ElementWorkArea::stiffness_values() const {
@@ -190,8 +213,11 @@ std::vector<double> ElementWorkArea::stiffness_values() const {
 }
 
 std::vector<double> ElementWorkArea::stress_values() const {
-    std::vector<double> values(recovery_.begin(), recovery_.begin() + static_cast<std::ptrdiff_t>(stress_rows_) * freedoms);
-    values.insert(values.end(), terms_.begin(), terms_.end());
+    const std::ptrdiff_t rows = stress_rows_;
+    const std::ptrdiff_t nd = freedoms;
+    std::vector<double> values(recovery_.begin(), recovery_.begin() + rows * nd);
+    values.insert(values.end(), terms_.begin(), terms_.begin() + 8 * rows);
+    values.insert(values.end(), corners_.begin(), corners_.begin() + corner_values_ * rows * nd);
     values.insert(values.end(), tail_.begin(), tail_.end());
     return values;
 }
@@ -206,13 +232,15 @@ void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<cons
         }
 }
 
-int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
-                   int freedoms_per_node, int material, int reaction_flag) {
+void apply_element_rigid_offsets(const ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
+                                 int freedoms_per_node) {
     ElementArrays arrays = work.arrays();
     apply_rigid_offsets(arrays, element_nodes, freedoms_per_node, group.nodes.view());
     work.freedoms = arrays.freedoms;
-    const int nd = work.freedoms;
+}
 
+int write_element_records(ElementGroup& group, ElementWorkArea& work, int material, int reaction_flag) {
+    const int nd = work.freedoms;
     int smallest = INT_MAX;
     int largest = 0;
     for (int p = 0; p < nd; ++p) {
@@ -239,6 +267,12 @@ int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const i
     return band;
 }
 
+int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
+                   int freedoms_per_node, int material, int reaction_flag) {
+    apply_element_rigid_offsets(group, work, element_nodes, freedoms_per_node);
+    return write_element_records(group, work, material, reaction_flag);
+}
+
 void skip_lines(Listing& listing, int lines) { listing.list_line("", lines, style_black); }
 
 void list_group_totals(Listing& listing, const GroupTotals& totals) {
@@ -250,38 +284,38 @@ void list_group_totals(Listing& listing, const GroupTotals& totals) {
     listing.list_line(line, 0, style_dark_blue);
 }
 
-void generate_line_elements(int element_count, int node_count, int card_error, const LineCardReader& read_card,
-                            const ActiveElement& active, const InactiveElement& inactive) {
+void generate_elements(const ElementGeneration& rule, const GenerationCardReader& read_card,
+                       const ActiveElement& active, const InactiveElement& inactive) {
+    assert(rule.nodes_per_element >= 1 && rule.nodes_per_element <= max_element_nodes);
+    const std::size_t node_slots = static_cast<std::size_t>(rule.nodes_per_element);
     int next = 1;
     bool have_previous = false;
-    std::int64_t previous_i = 0;  // nodes and increment of the last active element
-    std::int64_t previous_j = 0;
+    std::array<std::int64_t, max_element_nodes> previous{};  // nodes of the last active element
     std::int64_t previous_increment = 1;
-    const auto check_node = [&](std::int64_t node) {
-        if (node < 1 || node > node_count) report_solver_error(card_error);
-    };
-    while (next <= element_count) {
-        const LineCard card = read_card();
-        if (card.number < 1 || card.number > element_count) report_solver_error(card_error);
-        if (card.node_i <= 0) {
+    std::array<int, max_element_nodes> generated{};
+    while (next <= rule.element_count) {
+        const GenerationCard card = read_card();
+        if (card.number < 1 || card.number > rule.element_count) report_solver_error(rule.card_error);
+        if (card.nodes[0] <= 0) {
             for (; next <= card.number; ++next) inactive(next);
             continue;
         }
-        if (card.number < next) report_solver_error(card_error);
-        if (card.number > next && !have_previous) report_solver_error(card_error);
-        // Elements between two cards repeat the previous active card, nodes advanced by its increment.
+        if (card.number < next) report_solver_error(rule.card_error);
+        if (card.number > next && !have_previous) report_solver_error(rule.card_error);
+        const std::int64_t step =
+            rule.increment == IncrementFrom::current_card ? card.increment : previous_increment;
         for (; next < card.number; ++next) {
-            previous_i += previous_increment;
-            previous_j += previous_increment;
-            check_node(previous_i);
-            check_node(previous_j);
-            active(next, static_cast<int>(previous_i), static_cast<int>(previous_j), false);
+            for (std::size_t k = 0; k < node_slots; ++k) {
+                previous[k] += step;
+                if (previous[k] < 1 || previous[k] > rule.node_count) report_solver_error(rule.card_error);
+                generated[k] = static_cast<int>(previous[k]);
+            }
+            active(next, std::span<const int>(generated).first(node_slots), false);
         }
-        previous_i = card.node_i;
-        previous_j = card.node_j;
+        std::copy_n(card.nodes.begin(), node_slots, previous.begin());
         previous_increment = card.increment;
         have_previous = true;
-        active(next++, card.node_i, card.node_j, true);
+        active(next++, std::span<const int>(card.nodes).first(node_slots), true);
     }
 }
 
