@@ -1,12 +1,312 @@
-// The point where the node-order option asks for an order of the nodes.
+// Reads ahead through the node and element cards for the connectivity that renumbering needs.
 #include "input/connectivity_prescan.hpp"
 
-#include <numeric>
+#include "elements/element_frame.hpp"
+#include "input/cuthill_mckee.hpp"
+#include "input/nodal_data.hpp"
+#include "job/card_reader.hpp"
+#include "job/command_reader.hpp"
+#include "job/fields.hpp"
+#include "job/job.hpp"
+#include "job/listing.hpp"
+#include "job/solver_error.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace klt {
+namespace {
 
-void prescan_connectivity(Job&, std::span<std::int32_t> work, int node_count, int, int&) {
-    std::iota(work.begin(), work.begin() + node_count, 1);
+constexpr int max_groups = 32;
+
+// Codes the read-ahead raises for the element blocks: each the code its module raises for the card.
+struct ModuleCodes {
+    int count = 0;         // a negative count on the group card
+    int element_card = 0;  // element number or node out of range
+    int temperature = 0;   // continuum: a negative row count
+    int pressure = 0;      // continuum: a negative pressure count
+};
+
+enum class Module { truss, beam, beamx, plane, solid, shell, bound };
+
+struct ModuleRow {
+    std::string_view keyword;
+    Module module;
+    int type;  // slot layout
+    ModuleCodes codes;
+};
+
+constexpr std::array<ModuleRow, 7> module_rows{{
+    {"TRUSS", Module::truss, 1, {15, 21, 0, 0}},
+    {"BEAM", Module::beam, 2, {24, 30, 0, 0}},
+    {"BEAMX", Module::beamx, 2, {24, 30, 0, 0}},
+    {"PLANE", Module::plane, 4, {34, 38, 36, 34}},
+    {"SOLID", Module::solid, 5, {66, 62, 63, 64}},
+    {"SHELL", Module::shell, 6, {54, 58, 56, 54}},
+    {"BOUND", Module::bound, 7, {9, 11, 0, 0}},
+}};
+
+class Prescan {
+public:
+    Prescan(Job& job, int node_count) : job_(job), cards_(job.cards), node_count_(node_count) {}
+
+    std::vector<ConnectivityGroup> read(int group_count) {
+        std::vector<ConnectivityGroup> groups;
+        if (group_count > max_groups) report_solver_error(input_control_card);
+        ConnectivityGroup links{2, {}};
+        read_node_cards(links);
+        if (!links.nodes.empty()) {
+            if (group_count + 1 > max_groups) report_solver_error(input_control_card);
+            groups.push_back(std::move(links));
+        }
+        for (int g = 0; g < group_count; ++g) groups.push_back(read_group());
+        return groups;
+    }
+
+private:
+    // Node cards as INPUT reads and checks them, up to the card of the last node; each tied or
+    // coupled freedom links its node to the partner.
+    void read_node_cards(ConnectivityGroup& links) {
+        int previous = 0;
+        for (;;) {
+            const NodeCard c = read_node_card(cards_);
+            check_node_card(c, previous, node_count_, job_.status.dof_per_node);
+            std::array<int, 6> partners{};
+            int count = 0;
+            for (const auto code : c.codes) {
+                const int k = std::abs(code);
+                if (k > 1 && std::find(partners.begin(), partners.begin() + count, k) == partners.begin() + count) {
+                    partners[count++] = k;
+                    links.nodes.insert(links.nodes.end(), {c.node, k});
+                }
+            }
+            previous = c.node;
+            if (c.node == node_count_) return;
+        }
+    }
+
+    void skip_lines(long count) {
+        std::string line;
+        for (long i = 0; i < count; ++i)
+            if (!cards_.input().next_line(line)) report_solver_error(unreadable_card);
+    }
+
+    // Cards up to and including the first whose leading value is 0.
+    void skip_load_table() {
+        for (;;) {
+            int leading = 0;
+            cards_.next().read(leading);
+            if (leading == 0) return;
+        }
+    }
+
+    const ModuleRow& find_group_keyword() {
+        std::string line;
+        for (;;) {
+            if (!cards_.input().next_line(line)) report_solver_error(unreadable_card);
+            const std::string keyword = keyword_of(line);
+            for (const auto& row : module_rows)
+                if (keyword == row.keyword) return row;
+        }
+    }
+
+    ConnectivityGroup read_group() {
+        const ModuleRow& row = find_group_keyword();
+        int type = 0;
+        cards_.next().read(type);
+        cards_.backspace();
+        std::array<int, 8> w{};
+        if (type == 6)
+            cards_.next().read(std::span<int>(w).first(6));
+        else
+            cards_.next().read(std::span<int>(w));
+        const int ne = w[1];
+        if (type < 1 || type > 7 || ne < 1) report_solver_error(prescan_group_card);
+
+        ConnectivityGroup group{row.type, {}};
+        group.nodes.resize(static_cast<std::size_t>(ne) * group.width());
+        const ModuleCodes& codes = row.codes;
+        const auto at_least_one = [&](int count) {
+            if (count < 0) report_solver_error(codes.count);
+            return std::max(count, 1);
+        };
+        const auto not_negative = [&](int count) {
+            if (count < 0) report_solver_error(codes.count);
+            return count;
+        };
+
+        switch (row.module) {
+        case Module::truss:
+            skip_lines(at_least_one(w[2]) + 4L);
+            read_elements(group, ne, codes, 2, 6, IncrementFrom::last_active_card);
+            break;
+        case Module::beam: {
+            const long nprop = at_least_one(w[2]), nfef = not_negative(w[3]), nmat = at_least_one(w[4]),
+                       nload = not_negative(w[5]);
+            skip_lines(nmat + nprop + 3 + 2 * nfef + 2 * nload);
+            read_elements(group, ne, codes, 2, 13, IncrementFrom::last_active_card);
+            break;
+        }
+        case Module::beamx: {
+            const long ngeom = not_negative(w[2]), nload = not_negative(w[3]), nmat = not_negative(w[4]),
+                       nrig = not_negative(w[5]), next = not_negative(w[6]);
+            const bool interface_mode = job_.settings.interface_mode() == 1 || job_.settings.interface_mode() == 3;
+            const long nstat = interface_mode ? 0 : std::max(w[7], 0);
+            skip_lines(nmat + ngeom + next + nrig + 3 + nload);
+            if (nload > 0) skip_load_table();
+            skip_lines(nstat);
+            read_elements(group, ne, codes, 2, 13, IncrementFrom::last_active_card, interface_mode);
+            break;
+        }
+        case Module::plane:
+            if (type == 3) group.type = 3;
+            skip_continuum_cards(w[2], w[6], codes, 2);
+            read_elements(group, ne, codes, 4, 9, IncrementFrom::current_card);
+            break;
+        case Module::solid:
+            skip_continuum_cards(w[2], w[4], codes, 2);
+            read_elements(group, ne, codes, 8, 12, IncrementFrom::last_active_card);
+            break;
+        case Module::shell:
+            skip_continuum_cards(w[2], w[5], codes, 1);
+            read_elements(group, ne, codes, 4, 10, IncrementFrom::last_active_card);
+            break;
+        case Module::bound:
+            skip_lines(1);
+            read_springs(group, ne, codes.element_card);
+            break;
+        }
+        return group;
+    }
+
+    // Per material a card with its number and row count, then its rows; then the pressure,
+    // temperature and multiplier cards and, with pressures, the element load table.
+    void skip_continuum_cards(int nummat, int npres, const ModuleCodes& codes, int cards_per_row) {
+        if (nummat < 0) report_solver_error(codes.count);
+        if (npres < 0) report_solver_error(codes.pressure);
+        for (int m = 0; m < std::max(nummat, 1); ++m) {
+            int number = 0, rows = 0;
+            cards_.next().read(number, rows);
+            if (rows < 0) report_solver_error(codes.temperature);
+            skip_lines(static_cast<long>(cards_per_row) * std::max(rows, 1));
+        }
+        skip_lines(npres + 5L);
+        if (npres > 0) skip_load_table();
+    }
+
+    // Element cards by the module's generation rule: N first, then the nodes, the increment at
+    // `increment_position` (1-based); the values between are read as reals, as the cards hold
+    // integers and reals there. A wedge card (seventh and eighth nodes 0) is kept as a brick.
+    void read_elements(ConnectivityGroup& group, int ne, const ModuleCodes& codes, int nodes_per_element,
+                       int increment_position, IncrementFrom rule, bool extra_card_rule = false) {
+        const int width = group.width();
+        ElementGeneration generation{ne, nodes_per_element, node_count_, codes.element_card, rule};
+        bool extra_card = false;
+        const auto read_card = [&] {
+            GenerationCard g;
+            std::array<double, 16> between{};
+            auto card = cards_.next();
+            card.read(g.number, std::span<int>(g.nodes).first(nodes_per_element),
+                      std::span<double>(between).first(increment_position - 2 - nodes_per_element), g.increment);
+            if (g.number < 1 || g.number > ne) report_solver_error(codes.element_card);
+            if (g.nodes[0] > 0) {
+                if (nodes_per_element == 8 && g.nodes[6] == 0 && g.nodes[7] == 0)
+                    g.nodes = {g.nodes[0], g.nodes[1], g.nodes[2], g.nodes[2], g.nodes[3], g.nodes[4], g.nodes[5], g.nodes[5]};
+                check_active_nodes(g, nodes_per_element, codes.element_card, group.type == 1);
+                // Under interface modes 1 and 3 a negative station code brings one more card.
+                extra_card = extra_card_rule && between[4] < 0;
+            }
+            if (g.increment == 0) g.increment = 1;
+            return g;
+        };
+        const auto active = [&](int number, std::span<const int> nodes, bool from_card) {
+            std::copy(nodes.begin(), nodes.begin() + nodes_per_element,
+                      group.nodes.begin() + static_cast<std::ptrdiff_t>(number - 1) * width);
+            if (from_card && extra_card) {
+                extra_card = false;
+                skip_lines(1);
+            }
+        };
+        generate_elements(generation, read_card, active, [](int) {});
+    }
+
+    // An active card's nodes: the first within 1..node_count and the rest too; a truss also
+    // needs two distinct ends.
+    void check_active_nodes(const GenerationCard& g, int count, int code, bool truss) const {
+        if (g.nodes[0] > node_count_) report_solver_error(code);
+        for (int i = 1; i < count; ++i)
+            if (g.nodes[i] < 1 || g.nodes[i] > node_count_) report_solver_error(code);
+        if (truss && g.nodes[0] == g.nodes[1]) report_solver_error(code);
+    }
+
+    // Spring cards: a series repeats the first card's springs at every increment up to the end
+    // card's node; a node below 1 is an inactive spring.
+    void read_springs(ConnectivityGroup& group, int ne, int spring_node_code) {
+        int element = 0;
+        int series_node = 0, series_increment = 0;
+        while (element < ne) {
+            int node = 0, code = 0, kd = 0, kr = 0, increment = 0;
+            std::array<double, 3> c{};
+            cards_.next().read(node, code, std::span<double>(c), kd, kr, increment);
+            if (node > node_count_) report_solver_error(spring_node_code);
+            if (node < 1) {
+                ++element;
+                series_increment = 0;
+                continue;
+            }
+            if (series_increment > 0) {
+                int n = series_node;
+                do {
+                    if (series_increment > node_count_ - n) report_solver_error(spring_node_code);
+                    n += series_increment;
+                    group.nodes[element++] = n;
+                } while (n < node && element < ne);
+                series_increment = 0;
+                continue;
+            }
+            group.nodes[element++] = node;
+            series_node = node;
+            series_increment = increment;
+        }
+    }
+
+    Job& job_;
+    CardReader& cards_;
+    int node_count_;
+};
+
+}  // namespace
+
+void prescan_connectivity(Job& job, std::span<std::int32_t> work, int node_count, int group_count, int& option) {
+    CardReader& cards = job.cards;
+    const std::size_t first_node_card = cards.line_index();
+    std::vector<ConnectivityGroup> groups;
+    try {
+        try {
+            groups = Prescan(job, node_count).read(group_count);
+        } catch (const std::bad_alloc&) {
+            report_solver_error(input_allocation);
+        } catch (const std::length_error&) {
+            report_solver_error(input_allocation);
+        }
+    } catch (const SolverError&) {
+        // The first node card is line 4, counting the INPUT line as line 1.
+        const auto line = 3 + static_cast<long long>(cards.line_index() - first_node_card);
+        job.listing.list_line(std::string_view{}, 1, 0);
+        job.listing.list_line("Errore nei Dati alla Linea" + field_i(line, 7), 0, style_red);
+        throw;
+    }
+    cards.seek(first_node_card);
+
+    const Renumbering result = renumber_cuthill_mckee(groups, node_count);
+    list_renumbering(job.listing, result);
+    std::copy(result.order_values.begin(), result.order_values.end(), work.begin());
+    if (!result.accepted) option = 0;
 }
 
 }  // namespace klt

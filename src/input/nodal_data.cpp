@@ -60,6 +60,8 @@ void node_table_heading(Listing& listing, std::string_view title) {
     skip_lines(listing, 1);
 }
 
+}  // namespace
+
 NodeCard read_node_card(CardReader& cards) {
     NodeCard c;
     cards.next().read(c.node, std::span<std::int32_t>(c.codes), c.x, c.y, c.z, c.t, c.kn);
@@ -76,6 +78,8 @@ void check_node_card(const NodeCard& c, int previous, int node_count, int dof_pe
     for (int k = 0; k < dof_per_node; ++k)
         if (links_node(c.codes[k]) && linked_node(c.codes[k]) == c.node) report_solver_error(input_restraint_code);
 }
+
+namespace {
 
 // Nodes M + KN, M + 2 KN, ... strictly between the previous card's node M and this card's node N,
 // each adding the same share of the coordinate difference to the node before it; ties and

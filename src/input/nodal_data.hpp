@@ -37,6 +37,13 @@ struct NodeCard {
     std::int32_t kn = 0;
 };
 
+class CardReader;
+
+// The next node card: N, six restraint codes, X, Y, Z, T and KN.
+NodeCard read_node_card(CardReader& cards);
+// A card's checks in card order (errors 10 and 17); `previous` is the node of the card before.
+void check_node_card(const NodeCard& c, int previous, int node_count, int dof_per_node);
+
 // A node line as the two node-data tables print it.
 std::string node_card_line(std::int32_t node, std::span<const std::int32_t, 6> codes, double x, double y, double z,
                            double t, std::int32_t kn);

@@ -36,12 +36,15 @@ bool next_line(Job& job, std::string& line) {
     return true;
 }
 
-// The first 32 columns after the leading blanks, without trailing blanks.
+}  // namespace
+
 std::string keyword_of(std::string_view line) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return std::string(trim_right(line.substr(first, keyword_columns)));
 }
+
+namespace {
 
 void open_input(Job& job) {
     const auto path = job.path_of(job.settings.input_name);

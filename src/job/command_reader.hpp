@@ -1,5 +1,6 @@
 // The command reader: walks the input file from one module keyword to the next.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace klt {
@@ -15,6 +16,9 @@ int read_next_command(Job& job, const ModuleTable& modules);
 // Echoes a line of the input file into the listing as read (style 3), as comments and file
 // commands are.
 void echo_input_line(Job& job, std::string_view raw_line);
+
+// The keyword a line names: its first 32 columns after leading blanks, trailing blanks dropped.
+std::string keyword_of(std::string_view line);
 
 // Device names that mean "no report".
 bool is_device_name(std::string_view name);

@@ -212,10 +212,10 @@ TEST(InputJob, HarmonicRunIsStoredAsStaticWithItsFrequency) {
 }
 
 TEST(InputJob, NodeOrderOptionDecidesTheGeneratedTable) {
-    // Until the connectivity is read ahead, a positive option keeps node order; every option but
-    // -1 generates, and only 0 and options above 1 print the generated nodes.
+    // Every option but -1 generates; 0 and options above 1 print the generated nodes, and so does
+    // a positive option whose renumbering is rejected (here: no element groups to renumber by).
     struct Case { int option; bool printed; };
-    constexpr Case cases[] = {{0, true}, {1, false}, {2, true}, {-2, false}};
+    constexpr Case cases[] = {{0, true}, {1, true}, {2, true}, {-2, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.option);
         const JobRun run = run_deck(deck("5 0 0 " + std::to_string(k.option) + " 0 0 0 0\n"

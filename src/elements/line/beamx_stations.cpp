@@ -87,11 +87,11 @@ void BeamxStationTables::station_positions(int count_word, std::span<const doubl
     values_.fill(0);
     if (count_word < 0) {
         count_ = -count_word;
-        assert(count_ <= beamx_max_stations && fractions.size() >= static_cast<std::size_t>(count_));
+        assert(count_ <= max_beam_stations && fractions.size() >= static_cast<std::size_t>(count_));
         for (int s = 0; s < count_; ++s) position(s) = fractions[s] * length;
     } else {
         count_ = count_word;
-        assert(count_ <= beamx_max_stations);
+        assert(count_ <= max_beam_stations);
         const double d = length / (count_ + 1);
         double x = length * 1.0e-20;
         for (int s = 0; s < count_; ++s) position(s) = x += d;

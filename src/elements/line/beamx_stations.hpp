@@ -5,14 +5,12 @@
 #include <array>
 #include <span>
 
+#include "common/beam_records.hpp"
 #include "elements/line/beamx_foundation.hpp"
 
 namespace klt {
 
-inline constexpr int beamx_max_stations = 9;
-inline constexpr int station_quantity_count = 18;
-inline constexpr int station_end_values = 12;   // end-I forces, then end-I displacements
-inline constexpr int beamx_load_sets = 8;       // element load sets A to H
+inline constexpr int beamx_load_sets = 8;  // element load sets A to H
 
 // Station quantities, numbered from 0. The first twelve double as the end-I values: forces N, V2,
 // V3, T, M2, M3 at end I of the flexible length, then the displacements there.
@@ -27,15 +25,15 @@ enum StationQuantity : int {
 // per load set, 18 quantities), the nine positions in length units.
 class BeamxStationTables {
 public:
-    static constexpr int influence_size = beamx_max_stations * station_quantity_count * station_end_values;
-    static constexpr int loads_size = beamx_max_stations * beamx_load_sets * station_quantity_count;
-    static constexpr int record_size = influence_size + loads_size + beamx_max_stations;  // 3249
+    static constexpr int influence_size = beam_influence_values;
+    static constexpr int loads_size = beam_station_load_values;
+    static constexpr int record_size = beam_station_record_size;
 
     // Station s from 0, quantity q, end value j, load set k from 0 (A).
-    double& influence(int s, int q, int j) { return values_[(s * station_end_values + j) * station_quantity_count + q]; }
-    double influence(int s, int q, int j) const { return values_[(s * station_end_values + j) * station_quantity_count + q]; }
-    double& load(int s, int k, int q) { return values_[influence_size + (s * beamx_load_sets + k) * station_quantity_count + q]; }
-    double load(int s, int k, int q) const { return values_[influence_size + (s * beamx_load_sets + k) * station_quantity_count + q]; }
+    double& influence(int s, int q, int j) { return values_[(s * beam_end_values + j) * beam_station_quantities + q]; }
+    double influence(int s, int q, int j) const { return values_[(s * beam_end_values + j) * beam_station_quantities + q]; }
+    double& load(int s, int k, int q) { return values_[influence_size + (s * beamx_load_sets + k) * beam_station_quantities + q]; }
+    double load(int s, int k, int q) const { return values_[influence_size + (s * beamx_load_sets + k) * beam_station_quantities + q]; }
     double& position(int s) { return values_[influence_size + loads_size + s]; }
     double position(int s) const { return values_[influence_size + loads_size + s]; }
 
@@ -74,7 +72,7 @@ void station_influence(BeamxStationTables& tables, const StationSection& section
 struct StationTerms {
     double v, m, w, theta, p;
 };
-using StationTermTable = std::array<StationTerms, beamx_max_stations>;
+using StationTermTable = std::array<StationTerms, max_beam_stations>;
 
 // The kinds of bending load the fixed-end forces and the station terms share, all from x_a = a L.
 enum class BendingLoad {

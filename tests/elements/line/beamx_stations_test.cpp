@@ -33,13 +33,13 @@ struct Member {
 };
 
 // Station quantities of station s for load set A: influence times the end-I state, plus the load terms.
-std::array<double, station_quantity_count> station_values(const BeamxStationTables& t, int s,
+std::array<double, beam_station_quantities> station_values(const BeamxStationTables& t, int s,
                                                           const std::array<double, 12>& end_i)
 {
-    std::array<double, station_quantity_count> v{};
-    for (int q = 0; q < station_quantity_count; ++q) {
+    std::array<double, beam_station_quantities> v{};
+    for (int q = 0; q < beam_station_quantities; ++q) {
         v[q] = t.load(s, 0, q);
-        for (int j = 0; j < station_end_values; ++j) v[q] += t.influence(s, q, j) * end_i[j];
+        for (int j = 0; j < beam_end_values; ++j) v[q] += t.influence(s, q, j) * end_i[j];
     }
     return v;
 }
@@ -216,7 +216,7 @@ TEST(BeamxStations, WeakFoundationUsesThePlainBeamKeepingItsPressure)
     const auto a = plain.tables(3);
     const auto b = on_weak.tables(3);
     for (int s = 0; s < 3; ++s)
-        for (int j = 0; j < station_end_values; ++j) {
+        for (int j = 0; j < beam_end_values; ++j) {
             for (int q = 0; q < sq_pressure_2; ++q) EXPECT_EQ(b.influence(s, q, j), a.influence(s, q, j));
             EXPECT_EQ(b.influence(s, sq_pressure_2, j), beta * a.influence(s, sq_u2, j));
         }

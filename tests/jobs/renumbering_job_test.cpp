@@ -1,0 +1,181 @@
+// Whole jobs with the nodes renumbered: the same answers as in node order, in a narrower band,
+// and the card faults of the read-ahead named by their line.
+#include "input/input_job.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace klt {
+namespace {
+
+using test::JobRun;
+using test::run_deck;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A plane Pratt truss of `panels` panels numbered along each chord in turn (bottom 1..n+1, top
+// n+2..2n+2), so that the members joining the chords span n+1 node numbers. One more node is
+// tied to the top middle node and carries the load.
+std::string ladder_deck(int panels, int option) {
+    const int n = panels;
+    const int bottom = 1, top = n + 2, tied = 2 * n + 3;
+    const int master = top + n / 2;
+    std::ostringstream d;
+    d << "INPUT\nTravatura numerata lungo i correnti\n" << tied << " -1 1 " << option << " 0 0 0 0\n";
+    for (int i = 0; i <= n; ++i)
+        d << bottom + i << ' ' << (i == 0 ? 1 : 0) << ' ' << (i == 0 || i == n ? 1 : 0) << " 1 0 0 0 " << i
+          << " 0 0 0 0\n";
+    for (int i = 0; i <= n; ++i) d << top + i << " 0 0 1 0 0 0 " << i << " 1 0 0 0\n";
+    d << tied << ' ' << master << ' ' << master << " 1 0 0 0 " << n / 2 << " 1 0 0 0\n";
+    std::vector<std::pair<int, int>> members;
+    for (int i = 0; i < n; ++i) members.emplace_back(bottom + i, bottom + i + 1);
+    for (int i = 0; i < n; ++i) members.emplace_back(top + i, top + i + 1);
+    for (int i = 0; i <= n; ++i) members.emplace_back(bottom + i, top + i);
+    for (int i = 0; i < n; ++i) members.emplace_back(i < n / 2 ? bottom + i + 1 : bottom + i, i < n / 2 ? top + i : top + i + 1);
+    d << "TRUSS\n1 " << members.size() << " 1\n1 1000 0 1 0 0 0\n";
+    for (int k = 0; k < 4; ++k) d << "0 0 0 0 0 0 0 0\n";
+    for (std::size_t e = 0; e < members.size(); ++e)
+        d << e + 1 << ' ' << members[e].first << ' ' << members[e].second << " 1 0 0\n";
+    d << "SOLVE\n" << tied << " 1 0 -10 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+// Rows of the table under `heading` up to the next blank line: first field, then the numbers.
+std::map<int, std::vector<double>> rows_under(const JobRun& run, const std::string& heading) {
+    std::map<int, std::vector<double>> rows;
+    const auto lines = run.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(heading) == std::string::npos) continue;
+        std::size_t j = i + 1;
+        while (j < lines.size() && lines[j].empty()) ++j;  // blank lines, then the column headings
+        while (j < lines.size() && !lines[j].empty()) ++j;
+        for (++j; j < lines.size() && !lines[j].empty() && lines[j][0] != '\f'; ++j) {
+            std::string text = lines[j];
+            for (char& ch : text) {
+                if (ch == 's' || ch == 'c') ch = ' ';  // tie and coupling flags
+                if (ch == 'D') ch = 'E';
+            }
+            std::istringstream in(text);
+            int key = 0;
+            in >> key;
+            std::vector<double> values;
+            for (double v; in >> v;) values.push_back(v);
+            rows[key] = values;
+        }
+        return rows;
+    }
+    ADD_FAILURE() << "no table " << heading;
+    return rows;
+}
+
+int half_band(const JobRun& run) {
+    for (const auto& line : run.lines())
+        if (line.starts_with("Larghezza di Semi-Banda")) return std::stoi(line.substr(line.find('=') + 1));
+    return -1;
+}
+
+TEST(RenumberingJob, LadderGivesTheSameAnswersInANarrowerBand) {
+    const JobRun plain = run_deck(ladder_deck(6, 0));
+    ASSERT_EQ(plain.exit_status, 0) << plain.report;
+    for (const int option : {1, 2}) {
+        SCOPED_TRACE(option);
+        const JobRun renumbered = run_deck(ladder_deck(6, option));
+        ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
+        EXPECT_LT(half_band(renumbered), half_band(plain));
+        EXPECT_THAT(renumbered.report, HasSubstr("Max. Differenza Nodale:   Originale ="));
+        EXPECT_EQ(renumbered.table_rows("DATI NODALI GENERATI").empty(), option == 1);
+        for (const auto* heading : {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                    "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"}) {
+            const auto want = rows_under(plain, heading);
+            const auto got = rows_under(renumbered, heading);
+            ASSERT_EQ(got.size(), want.size()) << heading;
+            for (const auto& [node, values] : want) {
+                ASSERT_EQ(got.at(node).size(), values.size()) << node;
+                for (std::size_t k = 0; k < values.size(); ++k)
+                    EXPECT_NEAR(got.at(node)[k], values[k], 1e-9 + 1e-6 * std::abs(values[k])) << heading << node;
+            }
+        }
+        // The new numbers stand in the NOPT column: a permutation of the nodes.
+        std::vector<int> nopt;
+        for (const auto& [node, values] : rows_under(renumbered, "NUMERI DI EQUAZIONE")) nopt.push_back(int(values.back()));
+        std::sort(nopt.begin(), nopt.end());
+        for (std::size_t i = 0; i < nopt.size(); ++i) EXPECT_EQ(nopt[i], int(i) + 1);
+    }
+}
+
+TEST(RenumberingJob, ChainIsNumberedFromItsEndAndReported) {
+    const std::string deck = "INPUT\nCatena\n5 -1 0 1 0 0 0 0\n"
+                             "1 1 1 1 0 0 0 0 0 0 0 0\n2 0 1 1 0 0 0 3 0 0 0 0\n3 0 1 1 0 0 0 1 0 0 0 0\n"
+                             "4 0 1 1 0 0 0 4 0 0 0 0\n5 0 1 1 0 0 0 2 0 0 0 0\n"
+                             "TRUSS\n1 4 1\n1 1000 0 1 0 0 0\n0\n0\n0\n0\n"
+                             "1 1 3 1 0 0\n2 3 5 1 0 0\n3 5 2 1 0 0\n4 2 4 1 0 0\nEND\n";
+    const JobRun run = run_deck(deck);
+    ASSERT_EQ(run.exit_status, 0) << run.report;
+    EXPECT_THAT(run.report, HasSubstr("OTTIMIZZAZIONE DI CUTHILL-MCKEE\n\nMax. Differenza Nodale:   Originale =     3"
+                                      "     Ottimizzata =     1\n"));
+    const auto rows = rows_under(run, "NUMERI DI EQUAZIONE");
+    const std::map<int, int> want{{1, 1}, {2, 4}, {3, 2}, {4, 5}, {5, 3}};
+    for (const auto& [node, order] : want) EXPECT_EQ(int(rows.at(node).back()), order) << node;
+    // Equations follow the new order: node 3 (second) has equation 1, as node 1 is fixed.
+    EXPECT_EQ(int(rows.at(3)[0]), 1);
+}
+
+TEST(RenumberingJob, ANumberingAlreadyInOrderIsKept) {
+    const std::string deck = "INPUT\nCatena in ordine\n3 -1 0 1 0 0 0 0\n"
+                             "1 1 1 1 0 0 0 0 0 0 0 0\n3 0 1 1 0 0 0 2 0 0 0 1\n"
+                             "TRUSS\n1 2 1\n1 1000 0 1 0 0 0\n0\n0\n0\n0\n1 1 2 1 0 0\n2 2 3 1 0 0\nEND\n";
+    const JobRun run = run_deck(deck);
+    ASSERT_EQ(run.exit_status, 0) << run.report;
+    EXPECT_THAT(run.report, HasSubstr("\nMax. Differenza Nodale =     1\n"));
+    EXPECT_FALSE(run.table_rows("DATI NODALI GENERATI").empty());
+}
+
+// Card faults met while reading ahead: the line, counting INPUT as line 1, and the module's code.
+TEST(RenumberingJob, CardFaultsNameTheirLine) {
+    const std::string head = "INPUT\nT\n4 -1 0 1 0 0 0 0\n1 1 1 1 0 0 0 0 0 0 0 0\n4 0 0 1 0 0 0 3 0 0 0 1\n";
+    struct Case {
+        const char* name;
+        std::string deck;
+        int code;
+        int line;
+    };
+    const std::string continuum_blocks = "1 1\n0\n0\n0\n0\n0\n0\n0\n";  // material 1 with one row, 5 cards
+    const Case cases[] = {
+        {"first node card", "INPUT\nT\n4 -1 0 1 0 0 0 0\n0 1 1 1 0 0 0 0 0 0 0 0\n", 10, 4},
+        {"32 groups and a tie", "INPUT\nT\n2 -32 0 1 0 0 0 0\n1 2 1 1 0 0 0 0 0 0 0 0\n2 1 1 1 0 0 0 1 0 0 0 0\n",
+         7, 5},
+        {"truss element", head + "TRUSS\n1 3 1\n1 1 0 1 0 0 0\n0\n0\n0\n0\n1 1 2 1 0 0\n4 2 3 1 0 0\n", 21, 14},
+        {"truss generated past the last node", head + "TRUSS\n1 3 1\n1 1 0 1 0 0 0\n0\n0\n0\n0\n1 3 4 1 0 0\n3 3 4 1 0 0\n",
+         21, 14},
+        {"beam count", head + "BEAM\n2 1 0 -1 0 0\n", 24, 7},
+        {"beam element", head + "BEAM\n2 1 0 0 0 0\n0\n0\n0\n0\n0\n1 1 5 1 0 0 0 0 0 0 0 0 0\n", 30, 13},
+        {"beamx element", head + "BEAMX\n2 1 1 0 1 0 0 0\n0\n0\n0\n0\n0\n1 1 7 1 0 0 0 0 0 0 0 0 0\n", 30, 13},
+        {"plane element", head + "PLANE\n4 1 1 1 2 1 0\n" + continuum_blocks + "1 1 2 3 9 0 0 0 0 0\n", 38, 16},
+        {"plane count", head + "PLANE\n4 1 -1 1 2 1 0\n", 34, 7},
+        {"solid row count", head + "SOLID\n5 1 1 1 0 0\n1 -1\n", 63, 8},
+        {"solid element", head + "SOLID\n5 2 1 1 0 0\n" + continuum_blocks + "1 1 2 3 4 1 2 3 4 0 0 0\n2 1 2 3 9 1 2 3 4 0 0 0\n", 62, 17},
+        {"shell element", head + "SHELL\n6 1 1 1 0 0\n1 1\n0\n0\n0\n0\n0\n0\n1 1 2 3 5 0 0 0 0 0\n", 58, 15},
+        {"bound spring", head + "BOUND\n7 1 0\n0\n5 1 0 0 0 1 0 0 0 0 0\n", 11, 9},
+        {"group card", head + "TRUSS\n1 0 1\n", 70, 7},
+        {"no keyword line", head + "SOLVE\n", 6, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JobRun run = run_deck(c.deck);
+        EXPECT_EQ(run.exit_status, c.code) << run.report;
+        std::ostringstream line;
+        line << "Errore nei Dati alla Linea" << std::setw(7) << c.line;
+        EXPECT_THAT(run.report, HasSubstr("\n" + line.str() + "\n")) << run.report;
+    }
+}
+
+}  // namespace
+}  // namespace klt
