@@ -2,6 +2,7 @@
 #include "elements/continuum/continuum_cards.hpp"
 
 #include "elements/continuum/plane_element.hpp"
+#include "elements/element_frame.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
 #include "job/listing.hpp"
@@ -298,6 +299,8 @@ const ContinuumCardSpec plane_cards{
     .multiplier_temperature = " Temp",
     .multiplier_angular = "Vel.Ang",
     .load_table_title = "TABELLA DI CARICO ELEMENTI",
+    .element_cards = ElementCards::plane,
+    .generated_from_current_card = true,
 };
 
 const ContinuumCardSpec solid_cards{
@@ -321,6 +324,8 @@ const ContinuumCardSpec solid_cards{
     .multiplier_temperature = "Temp",
     .multiplier_angular = "Vel.Ang",
     .load_table_title = "TABELLA DI CARICO SUGLI ELEMENTI",
+    .element_cards = ElementCards::solid,
+    .generated_from_current_card = false,
 };
 
 const ContinuumCardSpec shell_cards{
@@ -342,6 +347,8 @@ const ContinuumCardSpec shell_cards{
     .multiplier_temperature = "Temp.",
     .multiplier_angular = "Vel.Ang.",
     .load_table_title = "TABELLA DI CARICO SUGLI ELEMENTI",
+    .element_cards = ElementCards::shell,
+    .generated_from_current_card = false,
 };
 
 double PressureLoad::at_height(double z) const {
@@ -385,6 +392,62 @@ ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpe
     t.multipliers = read_multipliers(cards, spec, listing);
     read_load_table(cards, spec, sizes, t.pressures, t.load_table, listing);
     return t;
+}
+
+void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupTables& tables,
+                             int node_count, const ElementCardCheck& check, const ContinuumElementSink& active,
+                             const std::function<void(int number)>& inactive) {
+    const int nodes_per_element = spec.element_cards == ElementCards::solid ? 8 : 4;
+    const int materials = static_cast<int>(tables.materials.size());
+    ContinuumElementCard read;  // the card just read
+    ContinuumElementCard last;  // the last active card taken
+    const auto read_card = [&] {
+        ContinuumElementCard c;
+        std::int32_t material = 0, increment = 0;
+        Card card = cards.next();
+        switch (spec.element_cards) {
+        case ElementCards::plane:
+            card.read(c.number, std::span<int>(c.nodes).first(4), material, c.reference_temperature, c.stress_points,
+                      increment, c.thickness);
+            break;
+        case ElementCards::solid:
+            card.read(c.number, std::span<int>(c.nodes), material, c.reference_temperature, increment);
+            if (c.nodes[6] == 0 && c.nodes[7] == 0)  // a wedge by six nodes
+                c.nodes = {c.nodes[0], c.nodes[1], c.nodes[2], c.nodes[2], c.nodes[3], c.nodes[4], c.nodes[5], c.nodes[5]};
+            break;
+        case ElementCards::shell:
+            card.read(c.number, std::span<int>(c.nodes).first(4), material, c.thickness, c.reference_temperature,
+                      c.gradient, increment);
+            break;
+        }
+        if (c.nodes[0] > 0) {
+            require(material >= 0 && material <= materials, spec.element_error);
+            c.material = std::max(material, 1);
+            require(tables.material(c.material) != nullptr, spec.element_error);
+            for (int k = 0; k < nodes_per_element; ++k)
+                require(c.nodes[k] >= 1 && c.nodes[k] <= node_count, spec.element_error);
+            c.increment = increment == 0 ? 1 : increment;
+            if (check) check(c);
+            read = c;
+        }
+        GenerationCard g{.number = c.number, .increment = c.increment};
+        std::copy(c.nodes.begin(), c.nodes.end(), g.nodes.begin());
+        return g;
+    };
+    const ElementGeneration rule{.element_count = tables.load_table.elements(),
+                                 .nodes_per_element = nodes_per_element,
+                                 .node_count = node_count,
+                                 .card_error = spec.element_error,
+                                 .increment = spec.generated_from_current_card ? IncrementFrom::current_card
+                                                                               : IncrementFrom::last_active_card};
+    generate_elements(
+        rule, read_card,
+        [&](int number, std::span<const int> nodes, bool from_card) {
+            if (from_card) last = read;
+            const ContinuumElementCard& values = from_card || spec.generated_from_current_card ? read : last;
+            active(ContinuumElement{number, nodes, values, from_card});
+        },
+        inactive);
 }
 
 double element_temperature(std::span<const int> distinct_nodes, std::span<const double> node_temperatures) {

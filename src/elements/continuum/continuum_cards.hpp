@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ struct GlobalLoadMultipliers {
 // (7 + 6), SHELL one card of 7 values whose E(T), NU(NT), NU(ST) and A(T) are always derived.
 enum class TemperatureCards { plane, solid, shell };
 
+// Element card layouts: PLANE N, I, J, K, L, MAT, TREF, NS, KG, THICK; SOLID N, eight nodes, MAT,
+// TREF, KG; SHELL N, I, J, K, L, MAT, t, TREF, gradient, KG.
+enum class ElementCards { plane, solid, shell };
+
 // One printed value of a temperature row: its heading and its column in the stored row.
 struct RowColumn {
     std::string_view heading{};
@@ -62,6 +67,11 @@ struct ContinuumCardSpec {
     std::string_view multiplier_temperature{};  // headings of the temperature and angular velocity columns
     std::string_view multiplier_angular{};
     std::string_view load_table_title{};
+
+    ElementCards element_cards = ElementCards::plane;
+    // Generated elements take the values of the card that ends their run (PLANE) or of the last
+    // active card before them; their nodes advance by that card's increment.
+    bool generated_from_current_card = true;
 };
 
 extern const ContinuumCardSpec plane_cards;
@@ -140,6 +150,38 @@ struct ContinuumGroupTables {
 // cards is touched. node_count bounds SOLID's axis nodes.
 ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpec& spec,
                                        const ContinuumGroupSizes& sizes, int node_count, Listing* listing);
+
+// The values of one element card, defaults applied (MAT and KG 0 read as 1).
+struct ContinuumElementCard {
+    int number = 0;
+    std::array<int, 8> nodes{};  // PLANE and SHELL use four; a SOLID wedge repeats K and O
+    int material = 1;
+    double reference_temperature = 0;
+    int increment = 1;
+    double thickness = 0;   // PLANE THICK, SHELL t, as carded
+    double gradient = 0;    // SHELL
+    int stress_points = 0;  // PLANE NS, as carded
+};
+
+// An element a card produced, active: its number, nodes and the card whose values it takes.
+struct ContinuumElement {
+    int number = 0;
+    std::span<const int> nodes;
+    const ContinuumElementCard& values;
+    bool from_card = false;  // the card's own element, not one generated before it
+};
+
+// The module's own checks of an active card after the shared ones (its element-card error);
+// it may settle values such as PLANE's thickness.
+using ElementCardCheck = std::function<void(ContinuumElementCard&)>;
+using ContinuumElementSink = std::function<void(const ContinuumElement&)>;
+
+// Reads element cards until element NEL is handled, generating the elements between cards and
+// reporting inactive ones. Shared checks of an active card: MAT in 0..NUMMAT and given by a
+// material card, every node in 1..node_count; numbering and generation as the element frame rules.
+void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupTables& tables,
+                             int node_count, const ElementCardCheck& check, const ContinuumElementSink& active,
+                             const std::function<void(int number)>& inactive);
 
 // Mean temperature of an element's distinct nodes (1-based), node temperatures stored per node or
 // as one value for all.

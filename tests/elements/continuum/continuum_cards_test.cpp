@@ -221,3 +221,94 @@ TEST(ContinuumCards, ElementTemperatureOverDistinctNodes) {
 
 }  // namespace
 }  // namespace klt
+
+namespace klt {
+namespace {
+
+struct ReadElements {
+    std::vector<std::string> lines;  // "number: nodes / material tref thickness", "number: inactive"
+    std::string next_line;
+    int code = 0;
+};
+
+// Material cards of the given numbers, no pressures, then the element cards and a line after them.
+ReadElements read_elements(const ContinuumCardSpec& spec, int nel, const std::string& cards_text,
+                           std::vector<int> material_numbers = {1, 2}) {
+    std::string deck;
+    const char* rows = &spec == &solid_cards ? " 1 0 0 0 0\n0 1000\n0\n"
+                       : &spec == &shell_cards ? " 1 0 0 0\n0 1000\n"
+                                               : " 1 0 0 0\n0 1000\n0\n";
+    for (int m : material_numbers) deck += std::to_string(m) + rows;
+    const int materials = static_cast<int>(material_numbers.size());
+    deck += five_multipliers + cards_text + "after\n";
+    CardReader cards(TextInput::from_text(deck));
+    ReadElements out;
+    out.code = solver_error_code([&] {
+        const ContinuumGroupTables t =
+            read_group_tables(cards, spec, {.elements = nel, .materials = materials, .max_rows = 1}, 30, nullptr);
+        read_continuum_elements(
+            cards, spec, t, 30, nullptr,
+            [&](const ContinuumElement& e) {
+                std::string line = std::to_string(e.number) + ":";
+                for (int n : e.nodes) line += " " + std::to_string(n);
+                line += " / " + std::to_string(e.values.material) + " " + std::to_string(int(e.values.reference_temperature));
+                out.lines.push_back(line);
+            },
+            [&](int number) { out.lines.push_back(std::to_string(number) + ": inactive"); });
+        cards.read_input_card();
+        out.next_line = std::string(cards.buffer().substr(1, 5));
+    });
+    return out;
+}
+
+TEST(ContinuumElements, GenerationTakesTheModulesValuesAndIncrement) {
+    // Cards 1 and 4 with KG 2: PLANE generates from card 4's values and increment.
+    const ReadElements plane = read_elements(plane_cards, 4, "1 1 2 3 4 1 10 0 5 1\n4 7 8 9 10 2 40 0 2 1\n");
+    EXPECT_EQ(plane.code, 0);
+    EXPECT_EQ(plane.lines, (std::vector<std::string>{"1: 1 2 3 4 / 1 10", "2: 3 4 5 6 / 2 40", "3: 5 6 7 8 / 2 40",
+                                                      "4: 7 8 9 10 / 2 40"}));
+    EXPECT_EQ(plane.next_line, "after");
+    // SOLID: card 1's values and increment; O = P = 0 is a wedge.
+    const ReadElements solid =
+        read_elements(solid_cards, 3, "1 1 2 3 4 5 6 0 0 1 10 2\n3 9 10 11 12 13 14 15 16 2 40 1\n");
+    EXPECT_EQ(solid.code, 0);
+    EXPECT_EQ(solid.lines, (std::vector<std::string>{"1: 1 2 3 3 4 5 6 6 / 1 10", "2: 3 4 5 5 6 7 8 8 / 1 10",
+                                                      "3: 9 10 11 12 13 14 15 16 / 2 40"}));
+}
+
+TEST(ContinuumElements, InactiveCardsAndTheEndOfTheGroup) {
+    // Element 4, then an inactive card 7: elements 5, 6, 7 inactive, and with NEL 7 the group ends there.
+    const ReadElements r = read_elements(plane_cards, 7, "4 1 2 3 4 0 0 0 1 1\n7 0\n");
+    EXPECT_EQ(r.code, 38);  // element 4 first: nothing to generate 1..3 from
+    const ReadElements ok = read_elements(plane_cards, 7, "3 0\n4 1 2 3 4 0 0 0 1 1\n7 0\n");
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.lines, (std::vector<std::string>{"1: inactive", "2: inactive", "3: inactive", "4: 1 2 3 4 / 1 0",
+                                                   "5: inactive", "6: inactive", "7: inactive"}));
+    EXPECT_EQ(ok.next_line, "after");
+}
+
+TEST(ContinuumElements, ElementCardCodes) {
+    struct Case {
+        const ContinuumCardSpec* spec;
+        const char* cards;
+        int code;
+        std::vector<int> materials = {1, 2};
+    };
+    const Case cases[] = {
+        {&plane_cards, "0 1 2 3 4\n", 38},                          // N below 1
+        {&plane_cards, "3 1 2 3 4\n", 38},                          // N above NEL
+        {&plane_cards, "1 1 2 3 4 3\n", 38},                        // MAT above NUMMAT
+        {&plane_cards, "1 1 2 3 4 2\n", 38, {1, 1}},                // MAT 2 given by no card
+        {&plane_cards, "1 1 2 3 31\n", 38},                         // node above node_count
+        {&plane_cards, "1 1 2 3 4 0 0 0 1\n1 5 6 7 8\n", 38},       // N not above the last element
+        {&plane_cards, "1 1 2 3 4 0 0 0 1\n2 26 27 28 29 0 0 0 9\n", 0},
+        {&plane_cards, "1 21 22 23 24\n2 29 30 31 32 0 0 0 0\n", 38},  // a node past the last
+        {&solid_cards, "1 1 2 3 4 5 6 7 0\n", 62},                  // P alone 0: node 0
+        {&shell_cards, "1 1 2 3 -4\n", 58},
+        {&plane_cards, "1 1 2 3 x\n", 6},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_elements(*c.spec, 2, c.cards, c.materials).code, c.code) << c.cards;
+}
+
+}  // namespace
+}  // namespace klt
