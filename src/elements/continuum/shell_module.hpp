@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <span>
 
+#include "elements/continuum/shell_errors.hpp"
 #include "elements/element_frame.hpp"
 
 namespace klt {
 
-// The group's card blocks raise 56, 57, 76 and 77, the element and its material 57 and 59.
-enum ShellError : int {
-    shell_group_card = 54,
-    shell_allocation = 55,
-    shell_element_card = 58,
-};
+
 
 // Words: type 6, NEL, NUMMAT, MAXTEMP, rotation flag, NPRESS; then the foundation modulus and the
 // interior freedom switch. NUMMAT and MAXTEMP 0 read as 1.
