@@ -202,5 +202,33 @@ TEST(GuideLinks, EveryLinkReachesAFileAndItsHeading) {
     }
 }
 
+// Cells of a table row; a "|" after a backslash stays inside its cell.
+std::size_t cell_count(const std::string& row) {
+    std::size_t bars = 0;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (row[i] == '|' && (i == 0 || row[i - 1] != '\\')) ++bars;
+    return bars - 1;
+}
+
+TEST(GuideTables, EveryRowHasTheColumnsOfItsHeading) {
+    for (const fs::path& chapter : files_under(docs, {".md"})) {
+        std::istringstream in(read_file_text(chapter));
+        bool fenced = false;
+        std::size_t columns = 0;
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            line = trim_right(line);
+            if (line.starts_with("```")) fenced = !fenced;
+            if (fenced || !line.starts_with("|")) {
+                columns = 0;
+                continue;
+            }
+            if (columns == 0) columns = cell_count(line);
+            EXPECT_EQ(cell_count(line), columns) << chapter.filename() << " line " << number << ": " << line;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace klt
