@@ -205,6 +205,8 @@ private:
         read_continuum_elements(
             cards_, spec, tables, node_count_, [](ContinuumElementCard&) {},
             [&](const ContinuumElement& e) {
+                grow_slots(group, static_cast<std::size_t>(e.number) * width,
+                           static_cast<std::size_t>(sizes.elements) * width);
                 std::copy(e.nodes.begin(), e.nodes.begin() + std::min<std::ptrdiff_t>(width, e.nodes.size()),
                           group.nodes.begin() + static_cast<std::ptrdiff_t>(e.number - 1) * width);
             },
