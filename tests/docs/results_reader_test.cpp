@@ -153,14 +153,18 @@ TEST(ResultsReader, ReadsBothFormsAsTheReportPrintsThem) {
         ASSERT_TRUE(printed.contains(c.must_hold)) << c.example << ": the report's tables were not found";
         EXPECT_GT(printed.size(), 12u) << c.example;
 
-        for (const char* form : {"/H", "/N"}) {
+        // Text, binary, and binary in interface mode 3, whose element blocks leave out their
+        // two leading records.
+        for (const std::string form : {"/H", "/N", "/N/Z"}) {
             SCOPED_TRACE(std::string(c.example) + " " + form);
+            const bool short_blocks = form.ends_with("/Z");
             TempDir folder;
             fs::copy_file(source_root / "examples" / c.example, folder / c.example);
             ASSERT_EQ(run_keltrano({std::string(",") + c.example + ",x", form}, folder.path()).status, 0);
-            const auto reader = run_program(
-                {"python3", (source_root / "docs" / "read_results.py").string(), (folder / (job + ".RST")).string()},
-                folder.path());
+            std::vector<std::string> command{"python3", (source_root / "docs" / "read_results.py").string()};
+            if (short_blocks) command.push_back("--short-blocks");
+            command.push_back((folder / (job + ".RST")).string());
+            const auto reader = run_program(command, folder.path());
             ASSERT_EQ(reader.status, 0) << reader.err;
             EXPECT_NE(reader.out.find(std::string("form: ") + (form[1] == 'H' ? "text" : "binary")),
                       std::string::npos);
