@@ -1,6 +1,7 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/continuum/solid_module.hpp"
 #include "elements/line/beam_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
@@ -20,6 +21,7 @@ ModuleTable shipped_modules() {
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(solid_command, run_solid_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
     modules.add(stres_command, run_stres_module);
