@@ -2,6 +2,7 @@
 #include "app/modules.hpp"
 
 #include "elements/line/beam_module.hpp"
+#include "elements/line/beamx_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
@@ -20,6 +21,7 @@ ModuleTable shipped_modules() {
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(beamx_command, run_beamx_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
     modules.add(stres_command, run_stres_module);

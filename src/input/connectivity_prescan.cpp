@@ -218,8 +218,8 @@ private:
                 if (nodes_per_element == 8 && g.nodes[6] == 0 && g.nodes[7] == 0)
                     g.nodes = {g.nodes[0], g.nodes[1], g.nodes[2], g.nodes[2], g.nodes[3], g.nodes[4], g.nodes[5], g.nodes[5]};
                 check_active_nodes(g, nodes_per_element, codes.element_card, group.type == 1);
-                // Under interface modes 1 and 3 a negative station code brings one more card.
-                extra_card = extra_card_rule && between[4] < 0;
+                // Under interface modes 1 and 3 a station code from -8 to -1 brings one more card.
+                extra_card = extra_card_rule && between[4] < 0 && between[4] >= -8;
             }
             if (g.increment == 0) g.increment = 1;
             return g;
