@@ -1,6 +1,7 @@
 // Whole BEAM jobs (INPUT, BEAM, SOLVE, STRES) checked against closed forms, read from the report.
 #include "common/element_records.hpp"
 #include "platform/record_file.hpp"
+#include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
