@@ -5,7 +5,7 @@
 #include "platform/headless_ui.hpp"
 #include "platform/shared_words.hpp"
 #ifdef KELTRANO_GUI
-#include "app/qt/window_program.hpp"
+#include "app/window_choice.hpp"
 #endif
 
 #include <cstdlib>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const klt::ModuleTable modules = klt::shipped_modules();
 #ifdef KELTRANO_GUI
     if (klt::window_wanted(environment.arguments) && klt::display_available())
-        return klt::run_window_program(argc, argv, environment, modules);
+        if (const auto status = klt::run_loaded_window_program(argc, argv, environment, modules)) return *status;
 #endif
 
     klt::SharedWords words;

@@ -74,6 +74,11 @@ public:
         }
     }
 
+    void skip(std::size_t n) {
+        need(n);
+        at_ += n;
+    }
+
 private:
     void need(std::size_t n) const {
         if (at_ + n > bytes_.size()) damaged(file_, "record troppo corto");
@@ -94,23 +99,38 @@ void write_packed(ByteWriter& out, std::span<const double> values, std::span<con
     out.f64s(p.kept);
 }
 
-// Reads NV, NW, NNZ, bitmap, location (ND) and values; returns the unpacked vector.
-std::vector<double> read_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
-                                std::vector<std::int32_t>& location) {
+// Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
+// `location` and `values`; the values are unpacked in place (nothing is added when NV is 0).
+void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
+                   std::vector<std::int32_t>& location, std::vector<double>& values) {
     const std::int32_t nw = in.i32();
     const std::int32_t nnz = in.i32();
     if (nv < 0 || nv > max_values || check_packed_counts(nv, nw, nnz) != PackedStatus::ok)
         damaged(file, "contatori del vettore compattato");
-    std::vector<std::int32_t> bits(static_cast<std::size_t>(nw));
+    bits.resize(static_cast<std::size_t>(nw));
     in.i32s(bits);
     if (check_packed_bitmap(nv, bits, nnz) != PackedStatus::ok) damaged(file, "mappa del vettore compattato");
-    location.resize(static_cast<std::size_t>(nd));
-    in.i32s(location);
-    std::vector<double> values(static_cast<std::size_t>(std::max(nv, nnz)));
-    in.f64s(std::span<double>(values).first(static_cast<std::size_t>(nnz)));
-    if (nv == 0) return {};
-    unpack_nonzeros(values, nv, bits, nnz);
-    values.resize(static_cast<std::size_t>(nv));
+    const std::size_t first_location = location.size();
+    location.resize(first_location + static_cast<std::size_t>(nd));
+    in.i32s(std::span(location).subspan(first_location));
+    if (nv == 0) {
+        in.skip(8 * static_cast<std::size_t>(nnz));
+        return;
+    }
+    const std::size_t first = values.size();
+    values.resize(first + static_cast<std::size_t>(nv));  // nnz <= nv: the kept values fit
+    const std::span<double> own = std::span(values).subspan(first);
+    in.f64s(own.first(static_cast<std::size_t>(nnz)));
+    unpack_nonzeros(own, nv, bits, nnz);
+}
+
+// Reads NV, NW, NNZ, bitmap, location (ND) and values; returns the unpacked vector.
+std::vector<double> read_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
+                                std::vector<std::int32_t>& location) {
+    std::vector<std::int32_t> bits;
+    std::vector<double> values;
+    location.clear();
+    append_packed(file, in, nd, nv, bits, location, values);
     return values;
 }
 
@@ -137,23 +157,44 @@ void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& reco
     file.write_bytes(out.bytes());
 }
 
-ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {
-    const auto bytes = file.read_record();
-    ByteReader in(file, bytes);
-    ElementStiffnessRecord r;
+namespace {
+
+// The record's fields onto the ends of the arrays; the DOF codes are checked, and kept when asked.
+int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                            std::vector<std::int32_t>& locations, std::vector<double>& values,
+                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes) {
+    file.read_record(scratch.bytes);
+    ByteReader in(file, scratch.bytes);
     const int nd = checked_nd(file, in.i32(), limits);
     const std::int32_t nv = in.i32();
     if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
-    r.values = read_packed(file, in, nd, nv, r.location);
-    check_locations(file, r.location, limits);
-    r.reaction_flag = in.i32();
-    r.dof_codes.resize(static_cast<std::size_t>(nd));
-    in.i32s(r.dof_codes);
-    if (limits.node_count > 0 && nv != 0)
-        for (auto code : r.dof_codes) {
+    const std::size_t first_location = locations.size();
+    append_packed(file, in, nd, nv, scratch.bits, locations, values);
+    check_locations(file, std::span(locations).subspan(first_location), limits);
+    reaction_flag = in.i32();
+    for (int i = 0; i < nd; ++i) {
+        const std::int32_t code = in.i32();
+        if (limits.node_count > 0 && nv != 0) {
             const auto node = (code < 0 ? -static_cast<std::int64_t>(code) : code) / 8;
             if (node < 1 || node > limits.node_count) damaged(file, "codice di grado di liberta'");
         }
+        if (dof_codes) dof_codes->push_back(code);
+    }
+    return nd;
+}
+
+}  // namespace
+
+int append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                            std::vector<std::int32_t>& locations, std::vector<double>& values) {
+    std::int32_t reaction_flag = 0;
+    return append_stiffness_fields(file, limits, scratch, locations, values, reaction_flag, nullptr);
+}
+
+ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {
+    RecordScratch scratch;
+    ElementStiffnessRecord r;
+    append_stiffness_fields(file, limits, scratch, r.location, r.values, r.reaction_flag, &r.dof_codes);
     return r;
 }
 

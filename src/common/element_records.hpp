@@ -47,6 +47,18 @@ struct RecordLimits {
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record);
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits);
 
+// Buffers one reader keeps from record to record.
+struct RecordScratch {
+    std::vector<std::byte> bytes;
+    std::vector<std::int32_t> bits;
+};
+
+// Reads the next stiffness record onto the ends of `locations` (ND values) and `values` (the
+// unpacked vector; nothing for an inactive placeholder), checked as read_stiffness_record does,
+// without allocating per record. Returns ND; the reaction flag and DOF codes are passed over.
+int append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                            std::vector<std::int32_t>& locations, std::vector<double>& values);
+
 void write_stress_record(RecordFile& file, const ElementStressRecord& record);
 ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits);
 

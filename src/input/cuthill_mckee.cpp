@@ -52,7 +52,8 @@ constexpr int tried_root_candidates = 150;
 // The node graph over nodes 1..m (index = node - 1) and the arrays of one renumbering.
 class NodeGraph {
 public:
-    NodeGraph(std::span<const ConnectivityGroup> groups, int node_count, int m) : adjacency_(m) {
+    NodeGraph(std::span<const ConnectivityGroup> groups, int node_count, int m) : first_(m + 1, 0) {
+        std::vector<std::vector<std::int32_t>> adjacency(m);
         std::vector<std::int32_t> list;
         for (const auto& g : groups) {
             if (g.type == bound_element_type) continue;
@@ -61,7 +62,7 @@ public:
                 const auto size = list.size();
                 // Neighbours of the node at place j in the cyclic order j+1, ..., j-1.
                 for (std::size_t j = 0; j < size; ++j) {
-                    auto& adj = adjacency_[list[j] - 1];
+                    auto& adj = adjacency[list[j] - 1];
                     for (std::size_t step = 1; step < size; ++step) {
                         const std::int32_t other = list[(j + step) % size];
                         if (other != list[j] && std::find(adj.begin(), adj.end(), other) == adj.end())
@@ -70,14 +71,21 @@ public:
                 }
             }
         }
+        // Held as compressed rows: the searches walk them thousands of times.
+        for (int a = 0; a < m; ++a) first_[a + 1] = first_[a] + static_cast<std::int64_t>(adjacency[a].size());
+        neighbours_.reserve(static_cast<std::size_t>(first_[m]));
+        for (const auto& adj : adjacency) neighbours_.insert(neighbours_.end(), adj.begin(), adj.end());
     }
 
-    int size() const { return static_cast<int>(adjacency_.size()); }
-    const std::vector<std::int32_t>& neighbours(int node) const { return adjacency_[node - 1]; }
-    int degree(int node) const { return static_cast<int>(adjacency_[node - 1].size()); }
+    int size() const { return static_cast<int>(first_.size()) - 1; }
+    std::span<const std::int32_t> neighbours(int node) const {
+        return std::span(neighbours_).subspan(first_[node - 1], first_[node] - first_[node - 1]);
+    }
+    int degree(int node) const { return static_cast<int>(first_[node] - first_[node - 1]); }
 
 private:
-    std::vector<std::vector<std::int32_t>> adjacency_;
+    std::vector<std::int64_t> first_;
+    std::vector<std::int32_t> neighbours_;
 };
 
 class Numbering {
@@ -135,19 +143,19 @@ public:
     }
 
     // Width of the level structure rooted at r, or a value above `limit` once a level exceeds it.
-    int level_width(int r, int c, int limit) {
+    int level_width(int r, int limit) {
         std::vector<std::int32_t>& level = scratch_;
         level.assign(1, r);
-        for (const auto a : nodes_of(c)) level_[a] = 0;
-        level_[r] = 1;
+        const int seen = ++stamp_;  // a fresh mark, so no clearing over the component per root
+        level_[r] = seen;
         int width = 1;
         std::size_t begin = 0;
         while (begin < level.size()) {
             const std::size_t end = level.size();
             for (std::size_t i = begin; i < end; ++i)
                 for (const auto b : graph_.neighbours(level[i]))
-                    if (level_[b] == 0) {
-                        level_[b] = 1;
+                    if (level_[b] != seen) {
+                        level_[b] = seen;
                         level.push_back(b);
                     }
             const int count = static_cast<int>(level.size() - end);
@@ -160,11 +168,11 @@ public:
 
     // Forward Cuthill-McKee numbering of component c from root r.
     void number_from_root(int c, int r) {
-        for (const auto a : nodes_of(c)) level_[a] = 0;
+        const int seen = ++stamp_;
         int next = first_position_[c - 1];
         const int last = first_position_[c] - 1;
         const auto place = [&](int node) {
-            level_[node] = 1;
+            level_[node] = seen;
             order_[next] = node;
             number_[node] = next++;
         };
@@ -173,7 +181,7 @@ public:
         for (int visit = first_position_[c - 1]; visit < next && next <= last; ++visit) {
             fresh.clear();
             for (const auto b : graph_.neighbours(order_[visit]))
-                if (level_[b] == 0) fresh.push_back(b);
+                if (level_[b] != seen) fresh.push_back(b);
             std::ranges::stable_sort(fresh, {}, [&](int n) { return graph_.degree(n); });
             for (const auto b : fresh) {
                 // A neighbour listed twice cannot occur: adjacency lists hold distinct nodes.
@@ -203,6 +211,7 @@ private:
     int m_;
     std::vector<std::int32_t> number_, order_, component_, level_, members_, scratch_;
     std::vector<int> first_position_;
+    int stamp_ = 0;  // marks of the current search in level_
 };
 
 // The smallest degree d for which more than half the nodes have a degree not above d.
@@ -232,7 +241,7 @@ void choose_and_number(Numbering& numbering, const NodeGraph& graph, int c, int 
             candidates.assign(1, r);
             break;
         }
-        const int width = numbering.level_width(r, c, narrowest);
+        const int width = numbering.level_width(r, narrowest);
         if (width < narrowest) {
             narrowest = width;
             candidates.assign(1, r);

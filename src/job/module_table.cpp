@@ -2,6 +2,8 @@
 #include "job/module_table.hpp"
 
 #include "job/fatal_error.hpp"
+#include "job/job.hpp"
+#include "platform/record_file.hpp"
 
 #include <string>
 
@@ -24,16 +26,19 @@ void ModuleTable::run(int command_type, Job& job) const {
     if (!has(command_type))
         throw FatalJobError("Modulo " + std::string(module_keywords.at(command_type - 1)) + " non Disponibile");
     modules_[command_type - 1](job);
+    job.units.flush_all();  // the next file command or program may read what the module wrote
 }
 
 void ModuleTable::run_file_command(Job& job, int entry, std::string_view raw_line) const {
     if (!file_commands_)
         throw FatalJobError("Comando " + std::string(file_command_keywords.at(entry - 1)) + " non Disponibile");
+    job.units.flush_all();  // renamed, copied or read by another program: the file must be whole
     file_commands_(job, entry, raw_line);
 }
 
 void ModuleTable::run_dos_block(Job& job) const {
     if (!dos_block_) throw FatalJobError("Comando DOS non Disponibile");
+    job.units.flush_all();
     dos_block_(job);
 }
 

@@ -38,6 +38,7 @@ constexpr std::int64_t max_record_bytes = std::numeric_limits<std::int32_t>::max
 constexpr std::int64_t window_bytes = 64 * 1024;   // read ahead at most this much
 constexpr std::size_t held_run_bytes = 64 * 1024;  // direct records held back per run
 constexpr std::size_t held_run_count = 8;          // runs held at once: one per case written node by node
+constexpr std::size_t write_behind_bytes = 256 * 1024;  // sequential records held before one write
 
 std::int64_t checked_bytes(std::size_t count, std::size_t size) {
     if (count > static_cast<std::size_t>(max_record_bytes) / size) return -1;
@@ -220,16 +221,32 @@ void RecordFile::truncate_at(std::int64_t at, const char* operation) {
     size_ = at;
 }
 
-void RecordFile::write_frame(std::int64_t bytes) {
+std::byte* RecordFile::begin_record(std::int64_t bytes) {
     if (record_length_ != 0) fail("scrittura", "file ad accesso diretto");
     if (bytes < 0 || bytes > max_record_bytes) fail("scrittura", "record troppo lungo");
-    put_i32(scratch_.data(), static_cast<std::int32_t>(bytes));
-    put_i32(scratch_.data() + 4 + bytes, static_cast<std::int32_t>(bytes));
     window_.clear();
-    pwrite_all(scratch_.data(), bytes + 8, position_, "scrittura");
-    position_ += bytes + 8;
-    // The file ends after the record; past the old end there is nothing to cut.
+    // The file ends after the record: cut what lies beyond first.
     if (position_ < size_) truncate_at(position_, "scrittura");
+    const auto framed = static_cast<std::size_t>(bytes) + 8;
+    if (held_.empty()) held_.emplace_back();
+    HeldRun& run = held_.front();
+    if (!run.bytes.empty() && (run.end() != position_ || run.bytes.size() + framed > write_behind_bytes))
+        flush_pending();
+    if (framed > write_behind_bytes) {  // a long record goes out on its own
+        scratch_.resize(framed);
+        return scratch_.data() + 4;
+    }
+    if (run.bytes.empty()) run.at = position_;
+    const std::size_t at = run.bytes.size();
+    run.bytes.resize(at + framed);
+    return run.bytes.data() + at + 4;
+}
+
+void RecordFile::end_record(std::byte* data, std::int64_t bytes) {
+    put_i32(data - 4, static_cast<std::int32_t>(bytes));
+    put_i32(data + bytes, static_cast<std::int32_t>(bytes));
+    if (data == scratch_.data() + 4) pwrite_all(scratch_.data(), bytes + 8, position_, "scrittura");
+    position_ += bytes + 8;
     size_ = position_;
     end_of_file_ = false;
 }
@@ -238,9 +255,13 @@ template <class T>
 void RecordFile::write_values(std::span<const T> values) {
     const std::int64_t bytes = checked_bytes(values.size(), sizeof(T));
     if (bytes < 0) fail("scrittura", "record troppo lungo");
-    scratch_.resize(static_cast<std::size_t>(bytes) + 8);
-    for (std::size_t i = 0; i < values.size(); ++i) put_le(scratch_.data() + 4 + i * sizeof(T), values[i]);
-    write_frame(bytes);
+    std::byte* data = begin_record(bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!values.empty()) std::memcpy(data, values.data(), static_cast<std::size_t>(bytes));
+    } else {
+        for (std::size_t i = 0; i < values.size(); ++i) put_le(data + i * sizeof(T), values[i]);
+    }
+    end_record(data, bytes);
 }
 
 void RecordFile::write(std::span<const std::int32_t> values) { write_values(values); }
@@ -249,9 +270,9 @@ void RecordFile::write(std::span<const float> values) { write_values(values); }
 
 void RecordFile::write_bytes(std::span<const std::byte> data) {
     if (checked_bytes(data.size(), 1) < 0) fail("scrittura", "record troppo lungo");
-    scratch_.resize(data.size() + 8);
-    if (!data.empty()) std::memcpy(scratch_.data() + 4, data.data(), data.size());
-    write_frame(static_cast<std::int64_t>(data.size()));
+    std::byte* to = begin_record(static_cast<std::int64_t>(data.size()));
+    if (!data.empty()) std::memcpy(to, data.data(), data.size());
+    end_record(to, static_cast<std::int64_t>(data.size()));
 }
 
 void RecordFile::write_repeated(std::int32_t value, std::size_t count) {
@@ -296,11 +317,16 @@ void RecordFile::read_bytes(std::span<std::byte> first_bytes) {
 }
 
 std::vector<std::byte> RecordFile::read_record() {
+    std::vector<std::byte> data;
+    read_record(data);
+    return data;
+}
+
+void RecordFile::read_record(std::vector<std::byte>& into) {
     const std::int64_t bytes = next_record_length();
     if (bytes < 0) fail("lettura", "fine del file");
-    std::vector<std::byte> data(static_cast<std::size_t>(bytes));
-    read_bytes(data);
-    return data;
+    into.resize(static_cast<std::size_t>(bytes));
+    read_bytes(into);
 }
 
 std::int64_t RecordFile::next_record_length() {

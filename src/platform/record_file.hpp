@@ -25,7 +25,8 @@ enum class FileStatus {
 // little-endian, no padding. Direct file: fixed-length records of `record_length` bytes, record r
 // at byte (r - 1) * length, no framing. Every failure throws IoError naming file, unit and operation.
 // While open, the file belongs to this object: it keeps the size it knows, reads ahead, and holds
-// a few runs of consecutive direct records until any other operation (or close) writes them out.
+// the sequential records it writes (a run of up to 256 KiB) or a few runs of consecutive direct
+// records until a read, a cut, flush or close writes them out.
 class RecordFile {
 public:
     static RecordFile open_sequential(const std::filesystem::path& path, int unit, FileStatus status);
@@ -52,6 +53,7 @@ public:
     void read(std::span<float> first_values);
     void read_bytes(std::span<std::byte> first_bytes);
     std::vector<std::byte> read_record();   // the whole next record
+    void read_record(std::vector<std::byte>& into);  // the same, into a buffer kept by the caller
     // As read, but false at the end of the file (sets the end-of-file condition).
     bool try_read_bytes(std::span<std::byte> first_bytes);
     std::int64_t next_record_length();       // byte count of the next record; -1 at the end
@@ -70,7 +72,7 @@ public:
     std::int64_t direct_record_count() const;  // whole records in the file
     std::int64_t record_length() const { return record_length_; }
 
-    void flush();  // writes out the direct records held back
+    void flush();  // writes out the records held back
     void close();
     bool is_open() const { return fd_ >= 0; }
     const std::filesystem::path& path() const { return path_; }
@@ -83,7 +85,9 @@ private:
     [[noreturn]] void fail(const char* operation, const std::string& reason) const;
     template <class T> void write_values(std::span<const T> values);
     template <class T> void read_values(std::span<T> first_values);
-    void write_frame(std::int64_t bytes);             // scratch_ holds the framed record
+    // Room for a record of `bytes` data bytes at the current position; end_record frames it.
+    std::byte* begin_record(std::int64_t bytes);
+    void end_record(std::byte* data, std::int64_t bytes);
     std::int64_t read_frame(const char* operation);  // checks both counts; returns the data length
     bool beyond_end(std::int64_t end);               // past the known size, even after asking again
     void read_at(std::byte* to, std::int64_t bytes, std::int64_t at, const char* operation);
@@ -106,8 +110,8 @@ private:
         std::vector<std::byte> bytes;
         std::int64_t end() const { return at + static_cast<std::int64_t>(bytes.size()); }
     };
-    std::vector<HeldRun> held_;          // direct records not yet written: a few runs of consecutive ones
-    std::vector<std::byte> scratch_;     // the record being framed
+    std::vector<HeldRun> held_;          // records not yet written: one run (sequential) or a few (direct)
+    std::vector<std::byte> scratch_;     // a record too long to hold
 };
 
 // The open files of a job by unit number.

@@ -6,18 +6,9 @@
 
 #include "solver/eigen_start.hpp"
 #include "solver/jacobi.hpp"
+#include "solver/row_updates.hpp"
 
 namespace klt {
-
-namespace {
-
-// y -= a·x over n values.
-inline void subtract_scaled(double* __restrict y, const double* __restrict x, double a, int n)
-{
-    for (int j = 0; j < n; ++j) y[j] -= a * x[j];
-}
-
-}  // namespace
 
 FactoredStiffness::FactoredStiffness(PagedStoreReader& store, int block_size, int max_bandwidth,
                                      int block_count, int equation_count)
@@ -46,35 +37,47 @@ void FactoredStiffness::solve(VectorBlock& x) const
         for (int g = 0; g < neq; ++g) w[std::size_t(g) * width + j] = column[g];
     }
 
-    // Uᵀ·z = y, then z / D: each row, once final, is pushed into the rows its factors reach.
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        const ConstBlockView block = blocks_[b].view();
-        for (int k = 0; k < rows; ++k) {
-            const double pivot = block.pivot(k);
-            if (pivot == 0.0) continue;
-            const std::size_t g = b * rows + std::size_t(k);
-            double* row = w.data() + g * width;
-            const double* factors = block.row(k);
-            const int extent = block.extent(k);
-            for (int t = 1; t < extent; ++t)
-                if (factors[t] != 0.0) subtract_scaled(row + std::size_t(t) * width, row, factors[t], nq);
-            const double inverse = 1.0 / pivot;
-            for (int j = 0; j < nq; ++j) row[j] *= inverse;
+    // Uᵀ·z = y, row by row: each row takes the rows above it that reach it, nearest last, the
+    // order in which pushing every finished row down would reach it. z / D once all are done,
+    // since the rows below take z itself.
+    const int band = shape_.band;
+    std::vector<RowUpdate> updates;
+    updates.reserve(std::size_t(band));
+    std::vector<const double*> factor_rows(padded);
+    std::vector<int> extents(padded);
+    for (std::size_t g = 0; g < padded; ++g) {
+        const ConstBlockView block = blocks_[g / rows].view();
+        factor_rows[g] = block.row(int(g % rows));
+        extents[g] = block.extent(int(g % rows));
+    }
+    auto factor_row = [&](std::size_t g) { return factor_rows[g]; };
+    auto extent = [&](std::size_t g) { return extents[g]; };
+    for (std::size_t g = 0; g < padded; ++g) {
+        updates.clear();
+        for (std::size_t k = g >= std::size_t(band) ? g - band + 1 : 0; k < g; ++k) {
+            const double* factors = factor_row(k);
+            const std::size_t t = g - k;
+            if (factors[0] == 0.0 || t >= std::size_t(extent(k)) || factors[t] == 0.0) continue;
+            updates.push_back({factors[t], w.data() + k * width, nq});
         }
+        subtract_rows(updates, w.data() + g * width, nq);
+    }
+    for (std::size_t g = 0; g < padded; ++g) {
+        const double pivot = factor_row(g)[0];
+        if (pivot == 0.0) continue;
+        const double inverse = 1.0 / pivot;
+        double* row = w.data() + g * width;
+        for (int j = 0; j < nq; ++j) row[j] *= inverse;
     }
 
     // U·x = z from the last equation up.
-    for (std::size_t b = blocks_.size(); b-- > 0;) {
-        const ConstBlockView block = blocks_[b].view();
-        for (int k = rows - 1; k >= 0; --k) {
-            if (block.pivot(k) == 0.0) continue;
-            const std::size_t g = b * rows + std::size_t(k);
-            double* row = w.data() + g * width;
-            const double* factors = block.row(k);
-            const int extent = block.extent(k);
-            for (int t = 1; t < extent; ++t)
-                if (factors[t] != 0.0) subtract_scaled(row, row + std::size_t(t) * width, factors[t], nq);
-        }
+    for (std::size_t g = padded; g-- > 0;) {
+        const double* factors = factor_row(g);
+        if (factors[0] == 0.0) continue;
+        updates.clear();
+        for (int t = 1; t < extent(g); ++t)
+            if (factors[t] != 0.0) updates.push_back({factors[t], w.data() + (g + t) * width, nq});
+        subtract_rows(updates, w.data() + g * width, nq);
     }
 
     for (int j = 0; j < nq; ++j) {

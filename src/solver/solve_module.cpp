@@ -60,33 +60,56 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
-// The element stiffness file, read once. A record whose equations leave the model or the half
-// band the blocks were sized for belongs to another model: a damaged file.
-struct ElementFile {
-    std::vector<ElementStiffnessRecord> records;
-    std::vector<ElementMatrices> elements;  // active elements, in file order
-};
-
-ElementFile read_element_file(RecordFile& file, int count, int node_count, int equation_count, int band) {
-    ElementFile f;
-    f.records.reserve(std::size_t(std::max(count, 0)));
-    for (int n = 0; n < count; ++n) {
-        f.records.push_back(read_stiffness_record(file, RecordLimits{.node_count = node_count}));
-        const ElementStiffnessRecord& r = f.records.back();
-        if (r.inactive()) continue;
-        int low = equation_count + 1, high = 0;
-        for (std::int32_t e : r.location) {
-            if (e > equation_count)
-                throw IoError(file.path().string(), file.unit(), "element record", "equation outside the model");
-            if (e > 0) low = std::min(low, e), high = std::max(high, e);
+// The element stiffness file, read once into a few large arrays rather than a record each: the
+// locations in one, the unpacked values in chunks of about a megabyte (so that growing never
+// copies the whole file), and the active elements as views into them. A record whose equations
+// leave the model or the half band the blocks were sized for belongs to another model: a damaged file.
+class ElementFile {
+public:
+    ElementFile(RecordFile& file, int count, int node_count, int equation_count, int band) {
+        struct Place {
+            std::size_t location, chunk, value;
+            int nd;
+        };
+        std::vector<Place> active;
+        RecordScratch scratch;
+        std::size_t last_values = 0;
+        for (int n = 0; n < count; ++n) {
+            if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < last_values) {
+                chunks_.emplace_back();
+                chunks_.back().reserve(chunk_values);
+            }
+            std::vector<double>& values = chunks_.back();
+            const Place at{locations_.size(), chunks_.size() - 1, values.size(), 0};
+            const int nd = append_stiffness_record(file, RecordLimits{.node_count = node_count}, scratch,
+                                                   locations_, values);
+            last_values = values.size() - at.value;
+            if (last_values == 0) continue;  // inactive
+            int low = equation_count + 1, high = 0;
+            for (std::int32_t e : std::span(locations_).subspan(at.location)) {
+                if (e > equation_count)
+                    throw IoError(file.path().string(), file.unit(), "element record", "equation outside the model");
+                if (e > 0) low = std::min(low, e), high = std::max(high, e);
+            }
+            if (high - low + 1 > band)
+                throw IoError(file.path().string(), file.unit(), "element record", "band wider than the model's");
+            active.push_back({at.location, at.chunk, at.value, nd});
         }
-        if (high - low + 1 > band)
-            throw IoError(file.path().string(), file.unit(), "element record", "band wider than the model's");
+        elements_.reserve(active.size());
+        for (const Place& p : active)
+            elements_.push_back(split_element_values(
+                std::span<const int>(locations_).subspan(p.location, std::size_t(p.nd)),
+                std::span<const double>(chunks_[p.chunk]).subspan(p.value)));
     }
-    for (const ElementStiffnessRecord& r : f.records)
-        if (!r.inactive()) f.elements.push_back(split_element_values(r.location, r.values));
-    return f;
-}
+
+    std::span<const ElementMatrices> elements() const { return elements_; }
+
+private:
+    static constexpr std::size_t chunk_values = std::size_t{1} << 17;
+    std::vector<std::int32_t> locations_;
+    std::vector<std::vector<double>> chunks_;
+    std::vector<ElementMatrices> elements_;  // active elements, in file order
+};
 
 std::string extreme_line(double smallest, int smallest_eq, double largest, int largest_eq) {
     ReportLine line;
@@ -222,12 +245,12 @@ void solve(Job& job) {
     build_load_blocks(nodal_records, nodes, blocks, masses);
     control.skip_record();  // T of the nodes: the module's records follow
 
-    const ElementFile elements =
-        read_element_file(units[work_unit::element_stiffness], status.element_count, status.node_count, neq, mband);
+    const ElementFile elements(units[work_unit::element_stiffness], status.element_count, status.node_count, neq,
+                               mband);
     const std::vector<double> combination = read_combination_table(job.cards, listing, nlc);
     if (nlc > 0) write_real_record(control, combination, std::int64_t(combination.size()));
 
-    const DiagonalStats stats = assemble_blocks(elements.elements, combination, shift, neq, blocks, masses, ratios);
+    const DiagonalStats stats = assemble_blocks(elements.elements(), combination, shift, neq, blocks, masses, ratios);
     status.mass_order() = stats.mass_order;
     if (eigen_job) {
         write_block_records(units[work_unit::eigen_results], masses, sizing.block_count);

@@ -46,6 +46,7 @@ TEST(ControlFile, UpdateRewritesOnlyTheStatusBlock) {
         write_work_file_header(file, {"INPUT", "a", "b", {}}, ModuleStatusBlock{});
         const std::int32_t later[] = {4, 5, 6};
         file.write(std::span<const std::int32_t>(later));
+        file.flush();  // the records are held until then
     }
     auto before = test::read_file_bytes(path);
     ModuleStatusBlock block;

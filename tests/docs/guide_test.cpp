@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -159,6 +160,73 @@ TEST(GuideQuotes, EveryExampleTheGuideNamesExists) {
         for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
             EXPECT_TRUE(fs::exists(source_root / "examples" / (*m)[1].str()))
                 << chapter.filename() << " names examples/" << (*m)[1] << ", which does not exist";
+    }
+}
+
+// A heading's anchor as Markdown viewers make it: lower case, punctuation dropped, blanks to "-".
+std::string anchor_of(std::string_view heading) {
+    std::string out;
+    for (unsigned char c : heading) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c >= 0x80) out += static_cast<char>(std::tolower(c));
+        else if (c == ' ') out += '-';
+    }
+    return out;
+}
+
+std::set<std::string> anchors_in(const fs::path& file) {
+    std::set<std::string> anchors;
+    std::istringstream in(read_file_text(file));
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("```")) fenced = !fenced;
+        if (!fenced && line.starts_with("#")) anchors.insert(anchor_of(trim_right(line.substr(line.find(' ') + 1))));
+    }
+    return anchors;
+}
+
+TEST(GuideLinks, EveryLinkReachesAFileAndItsHeading) {
+    static const std::regex link(R"(\]\(([^)#:\s]*)(#([^)\s]*))?\))");
+    for (const fs::path& chapter : files_under(docs, {".md"})) {
+        const std::string text = read_file_text(chapter);
+        for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
+            const fs::path target = (*m)[1].str().empty() ? chapter : chapter.parent_path() / (*m)[1].str();
+            // The contents keep these names for the chapters of modules under way.
+            static const std::set<std::string> reserved{"plane.md", "solid.md", "shell.md", "beamx.md"};
+            if (!fs::exists(target) && target.parent_path() == docs && reserved.contains(target.filename().string()))
+                continue;
+            EXPECT_TRUE(fs::exists(target)) << chapter.filename() << " links to a missing " << (*m)[1];
+            if (fs::exists(target) && (*m)[3].matched && target.extension() == ".md")
+                EXPECT_TRUE(anchors_in(target).contains((*m)[3].str()))
+                    << chapter.filename() << " links to a missing heading " << (*m)[0];
+        }
+    }
+}
+
+// Cells of a table row; a "|" after a backslash stays inside its cell.
+std::size_t cell_count(const std::string& row) {
+    std::size_t bars = 0;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (row[i] == '|' && (i == 0 || row[i - 1] != '\\')) ++bars;
+    return bars - 1;
+}
+
+TEST(GuideTables, EveryRowHasTheColumnsOfItsHeading) {
+    for (const fs::path& chapter : files_under(docs, {".md"})) {
+        std::istringstream in(read_file_text(chapter));
+        bool fenced = false;
+        std::size_t columns = 0;
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            line = trim_right(line);
+            if (line.starts_with("```")) fenced = !fenced;
+            if (fenced || !line.starts_with("|")) {
+                columns = 0;
+                continue;
+            }
+            if (columns == 0) columns = cell_count(line);
+            EXPECT_EQ(cell_count(line), columns) << chapter.filename() << " line " << number << ": " << line;
+        }
     }
 }
 

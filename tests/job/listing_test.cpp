@@ -4,6 +4,7 @@
 #include "common/control_file.hpp"
 #include "platform/shared_words.hpp"
 #include "platform/ui.hpp"
+#include "support/quiet_ui.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,14 @@ struct Drawn {
     friend bool operator==(const Drawn&, const Drawn&) = default;
 };
 
-class FakeScreen final : public Ui {
+class FakeScreen final : public test::QuietUi {
 public:
     std::vector<Drawn> drawn;
     std::vector<int> erased;
     int clears = 0;
     int pauses = 0;
 
-    BoxAnswer message_box(std::string_view, std::string_view, BoxIcon, BoxButtons) override { return BoxAnswer::ok; }
-    void notice(std::string_view) override {}
-    void set_status_text(std::string_view) override {}
-    void set_frame_title(std::string_view) override {}
-    void set_menu_state(MenuItem, MenuState) override {}
-    bool interactive() const override { return false; }
-    void subclass_windows(SharedWords&) override {}
-    ScreenSize set_up_window(SharedWords&) override { return {}; }
     void clear_screen() override { ++clears; }
-    void set_screen_style(int, bool) override {}
     void erase_screen_line(int line) override { erased.push_back(line); }
     void draw_screen_text(int line, int column, std::string_view text, bool) override {
         drawn.push_back({line, column, std::string(text)});

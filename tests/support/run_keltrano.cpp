@@ -31,11 +31,16 @@ std::string mask_date_time(std::string text) {
 }
 
 RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    std::vector<std::string> command{KELTRANO_EXE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_program(command, folder);
+}
+
+RunResult run_program(const std::vector<std::string>& command, const std::filesystem::path& folder) {
     TempDir capture;
     const auto out_path = capture / "stdout";
     const auto err_path = capture / "stderr";
-    std::vector<std::string> argv_text{KELTRANO_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> argv_text = command;
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -49,7 +54,7 @@ RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
             ::chdir(folder.c_str()) != 0)
             ::_exit(127);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int wait_status = 0;

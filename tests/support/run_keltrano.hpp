@@ -32,6 +32,9 @@ RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std
 // every job deck of the tests also checks the restart from its work files.
 RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
+// Any program (found on PATH when the name has no "/"), the same way.
+RunResult run_program(const std::vector<std::string>& command, const std::filesystem::path& folder);
+
 // The program thread's work on this thread, with a headless window side and `modules`.
 RunResult run_in_process(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                          const ModuleTable& modules);

@@ -4,7 +4,6 @@
 #include "app/qt/main_window.hpp"
 #include "app/qt/qt_ui.hpp"
 #include "job/program.hpp"
-#include "job/solver_error.hpp"
 #include "platform/shared_words.hpp"
 
 #include <QApplication>
@@ -27,24 +26,6 @@ namespace {
 }
 
 }  // namespace
-
-bool window_wanted(std::span<const std::string> arguments) {
-    if (interactive_start(arguments)) return true;
-    try {
-        const CommandLine line = parse_command_line(arguments);
-        return line.run_options[5] != -1 || line.run_options[3] == 1;  // screen switch, or /P forcing it on
-    } catch (const SolverError&) {
-        return false;  // reported without a window
-    }
-}
-
-bool display_available() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
 
 int run_window_program(int& argc, char** argv, const ProgramEnvironment& environment, const ModuleTable& modules) {
     QApplication application(argc, argv);

@@ -86,43 +86,13 @@ BeamEndForces element_load_forces(const BeamElementLoad& q, double area, double 
     return f;
 }
 
-// Statically condenses local freedom p out of k and every load set: its end force becomes zero.
-void condense(BeamMatrix12& k, std::array<BeamEndForces, 4>& sets, int p)
-{
-    std::array<double, 12> c{};
-    std::array<double, 12> row_p{};
-    const double pivot = k(p, p);
-    for (int i = 0; i < 12; ++i) {
-        c[i] = k(i, p) / pivot;
-        row_p[i] = k(p, i);
-    }
-    for (int j = 0; j < 12; ++j)
-        for (int i = 0; i < 12; ++i) k(i, j) -= row_p[j] * c[i];
-    for (auto& f : sets) {
-        const double fp = f[p];
-        for (int i = 0; i < 12; ++i) f[i] -= c[i] * fp;
-    }
-    for (int i = 0; i < 12; ++i) k(i, p) = k(p, i) = 0;
-    for (auto& f : sets) f[p] = 0;
-}
-
 }  // namespace
 
-BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation,
-                     const BeamPoint& node_k)
+BeamFrame beam_frame_from_reference(const BeamPoint& d, const BeamPoint& v)
 {
-    const BeamPoint d{node_j[0] - node_i[0], node_j[1] - node_i[1], node_j[2] - node_i[2]};
     const double dd = dot(d, d);
     if (!(dd > 0)) report_solver_error(beam_zero_length);
     const double length = std::sqrt(dd);
-
-    BeamPoint v{};
-    if (orientation > 0) {
-        v = {node_k[0] - node_i[0], node_k[1] - node_i[1], node_k[2] - node_i[2]};
-    } else if (orientation >= -6 && orientation <= -1) {
-        const int axis = (-orientation - 1) % 3;
-        v[axis] = orientation >= -3 ? length : -length;
-    }
     // w: the part of v normal to the axis, scaled by L^2; |w| = L^2 |v| sin(angle to the axis).
     const double vd = dot(v, d);
     const BeamPoint w{dd * v[0] - vd * d[0], dd * v[1] - vd * d[1], dd * v[2] - vd * d[2]};
@@ -140,6 +110,24 @@ BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orien
     }
     f.axes[2] = cross(f.axes[0], f.axes[1]);
     return f;
+}
+
+BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation,
+                     const BeamPoint& node_k)
+{
+    const BeamPoint d{node_j[0] - node_i[0], node_j[1] - node_i[1], node_j[2] - node_i[2]};
+    const double dd = dot(d, d);
+    if (!(dd > 0)) report_solver_error(beam_zero_length);
+    const double length = std::sqrt(dd);
+
+    BeamPoint v{};
+    if (orientation > 0) {
+        v = {node_k[0] - node_i[0], node_k[1] - node_i[1], node_k[2] - node_i[2]};
+    } else if (orientation >= -6 && orientation <= -1) {
+        const int axis = (-orientation - 1) % 3;
+        v[axis] = orientation >= -3 ? length : -length;
+    }
+    return beam_frame_from_reference(d, v);
 }
 
 BeamMatrix12 beam_local_stiffness(const BeamMaterial& m, const BeamSection& s, double length)
@@ -170,6 +158,25 @@ BeamMatrix12 beam_local_stiffness(const BeamMaterial& m, const BeamSection& s, d
     for (int j = 0; j < 12; ++j)
         for (int i = j + 1; i < 12; ++i) k(i, j) = k(j, i);
     return k;
+}
+
+void condense_freedom(BeamMatrix12& k, std::span<BeamEndForces> sets, int p)
+{
+    std::array<double, 12> c{};
+    std::array<double, 12> row_p{};
+    const double pivot = k(p, p);
+    for (int i = 0; i < 12; ++i) {
+        c[i] = k(i, p) / pivot;
+        row_p[i] = k(p, i);
+    }
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 12; ++i) k(i, j) -= row_p[j] * c[i];
+    for (auto& f : sets) {
+        const double fp = f[p];
+        for (int i = 0; i < 12; ++i) f[i] -= c[i] * fp;
+    }
+    for (int i = 0; i < 12; ++i) k(i, p) = k(p, i) = 0;
+    for (auto& f : sets) f[p] = 0;
 }
 
 std::array<bool, 12> beam_released_freedoms(int release_i, int release_j)
@@ -246,7 +253,7 @@ BeamMatrices beam_element_matrices(const BeamMaterial& material, const BeamSecti
 
     BeamMatrix12 kl = beam_local_stiffness(material, section, length);
     for (int p = 0; p < 12; ++p)
-        if (released[p]) condense(kl, out.fixed_end, p);
+        if (released[p]) condense_freedom(kl, out.fixed_end, p);
 
     // S = Kl Tb: each 3-column block of Kl times T.
     for (int block = 0; block < 4; ++block)

@@ -83,12 +83,21 @@ enum BeamElementError : int { beam_element_card = 30, beam_zero_length = 31, bea
 BeamFrame beam_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation,
                      const BeamPoint& node_k = {});
 
+// Frame from the member vector d (node J minus node I) and a reference vector v that lies in the
+// local 1-2 plane: error 31 when d is zero, 32 when v lies on the member's axis to within a sine
+// of 1e-10 (a reference that close leaves axis 2 to rounding). BEAM and BEAMX share it.
+BeamFrame beam_frame_from_reference(const BeamPoint& d, const BeamPoint& v);
+
 // Local stiffness of the unreleased member, with shear deformation where A2 or A3 is non-zero.
 BeamMatrix12 beam_local_stiffness(const BeamMaterial& material, const BeamSection& section,
                                   double length);
 
 // Local freedoms released by the two end codes (digits read from the left, 0 keeps the freedom).
 std::array<bool, 12> beam_released_freedoms(int release_i, int release_j);
+
+// Statically condenses local freedom p out of k and every load set: its row, column and end
+// forces become zero. The caller makes sure k(p, p) is a usable pivot.
+void condense_freedom(BeamMatrix12& k, std::span<BeamEndForces> sets, int p);
 
 // False when the releases leave a mechanism the condensation cannot pass: axial or torsion freedom
 // released at both ends, or in a bending plane both shears or three of its four freedoms.

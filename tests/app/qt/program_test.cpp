@@ -378,5 +378,33 @@ TEST(HiddenRun, NeverOpensADisplay) {
     EXPECT_EQ(std::system(command.c_str()), 0) << test::read_file_text(dir / "out.txt");
 }
 
+// The loader's own log names every library it opens: a hidden run opens none of Qt's, a job
+// with its listing on the screen opens the window module and runs to its end in it.
+TEST(WindowModule, IsLoadedOnlyWhenAWindowIsShown) {
+    TempDir dir;
+    write_file_text(dir / "vuoto.dat", "! solo commenti\nEND\n");
+    const std::string run = "cd '" + dir.path().string() + "' && LD_DEBUG=libs LD_DEBUG_OUTPUT=loader ";
+    const std::string hidden = run + "QT_QPA_PLATFORM=offscreen '" KELTRANO_EXE "' ',vuoto.dat,vuoto' >out.txt 2>&1";
+    ASSERT_EQ(std::system(hidden.c_str()), 0) << test::read_file_text(dir / "out.txt");
+    auto loader_log = [&] {
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("loader")) log += test::read_file_text(entry.path());
+        return log;
+    };
+    std::string log = loader_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("libQt6"), std::string::npos);
+    EXPECT_EQ(log.find("keltrano_window"), std::string::npos);
+
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().filename().string().starts_with("loader")) fs::remove(entry.path());
+    const std::string shown = run + "QT_QPA_PLATFORM=offscreen '" KELTRANO_EXE "' ',vuoto.dat,vuoto' /T >out.txt 2>&1";
+    ASSERT_EQ(std::system(shown.c_str()), 0) << test::read_file_text(dir / "out.txt");
+    log = loader_log();
+    EXPECT_NE(log.find("keltrano_window.so"), std::string::npos);
+    EXPECT_NE(log.find("libQt6Widgets"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace klt

@@ -1,0 +1,12 @@
+// The row update kernel compiled for AVX2: four lanes, eight registers of them.
+#if defined(__x86_64__) || defined(__i386__)
+#include "solver/row_updates_kernel.hpp"
+
+namespace klt {
+
+void subtract_rows_avx2(const RowUpdate* updates, long count, double* dest, int length) {
+    subtract_rows_lanes<4, 8>(updates, count, dest, length);
+}
+
+}  // namespace klt
+#endif

@@ -1,0 +1,193 @@
+// The guide's results-file reader on both forms of an example's results file, against its report.
+#include "support/run_keltrano.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace klt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::run_keltrano;
+using test::run_program;
+using test::TempDir;
+
+const fs::path source_root{KELTRANO_SOURCE};
+
+// Values by the reader's labels: "displacement case 1 node 2", "element mode 1 element 2", ...
+using Values = std::map<std::string, std::vector<double>>;
+
+double report_number(std::string text) {
+    for (char& c : text)
+        if (c == 'D') c = 'E';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Fixed fields of `width` from column `from` to the end of the line; a blank field is 0.
+std::vector<double> fields(const std::string& line, std::size_t from, std::size_t width) {
+    std::vector<double> out;
+    for (std::size_t at = from; at < line.size(); at += width) {
+        const std::string field = line.substr(at, width);
+        out.push_back(field.find_first_not_of(' ') == std::string::npos ? 0.0 : report_number(field));
+    }
+    return out;
+}
+
+int number_after(const std::string& line, const std::string& word) {
+    return std::stoi(line.substr(line.find(word) + word.size()));
+}
+
+// The tables of a report under the reader's labels; the page headings between them are skipped.
+Values report_tables(const std::string& report) {
+    enum class Kind { none, nodes, eigenvalues, elements, reactions };
+    static const std::regex row(R"(^ {0,4}\d+ )");
+    Values out;
+    Kind kind = Kind::none;
+    std::string prefix;
+    std::string pending;  // a beam's end-I row, waiting for its end-J row
+    bool truss = false;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        const auto starts = [&](const char* text) { return line.starts_with(text); };
+        if (starts("SPOSTAMENTI E ROTAZIONI NODALI - CARICO")) {
+            kind = Kind::nodes, prefix = "displacement case " + std::to_string(number_after(line, "CARICO"));
+        } else if (starts("SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA - MODO")) {
+            kind = Kind::nodes, prefix = "modal_displacement mode " + std::to_string(number_after(line, "MODO"));
+        } else if (starts("SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA - COMBIN.")) {
+            kind = Kind::nodes, prefix = "combined_displacement";
+        } else if (starts("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO")) {
+            kind = Kind::nodes, prefix = "mode_shape mode " + std::to_string(number_after(line, "MODO"));
+        } else if (starts("TABELLA DEGLI AUTOVALORI")) {
+            kind = Kind::eigenvalues;
+        } else if (starts("OUTPUT SFORZI - CONDIZIONE DI CARICO N.")) {
+            kind = Kind::elements, prefix = "element case " + std::to_string(number_after(line, "N."));
+        } else if (starts("OUTPUT SFORZI - MODO N.")) {
+            kind = Kind::elements, prefix = "element mode " + std::to_string(number_after(line, "N."));
+        } else if (starts("OUTPUT SFORZI - COMBIN.")) {
+            kind = Kind::elements, prefix = "combined_element";
+        } else if (starts("REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.")) {
+            kind = Kind::reactions, prefix = "reaction case " + std::to_string(number_after(line, "N."));
+        } else if (starts("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - MODO N.")) {
+            kind = Kind::reactions, prefix = "reaction mode " + std::to_string(number_after(line, "N."));
+        } else if (starts("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - COMBIN.")) {
+            kind = Kind::reactions, prefix = "combined_reaction";
+        } else if (starts("ELEMENTI TRUSS") || starts("ELEMENTI BEAM")) {
+            truss = starts("ELEMENTI TRUSS");
+            pending.clear();
+        } else if (!line.empty() && line[0] != ' ' && !starts("Keltrano") && !starts("Tit.:") && !starts("(FREQ.") &&
+                   !starts("Modo")) {
+            kind = Kind::none;
+        } else if (kind != Kind::none && std::regex_search(line, row)) {
+            const std::string id = std::to_string(std::stoi(line.substr(0, 5)));
+            switch (kind) {
+            case Kind::nodes: out[prefix + " node " + id] = fields(line, 5, 12); break;
+            case Kind::reactions: out[prefix + " node " + id] = fields(line, 5, 12); break;
+            case Kind::eigenvalues:
+                out["eigenvalue mode " + std::to_string(std::stoi(line.substr(0, 4)))] = {
+                    1.0 / report_number(line.substr(4, 15))};
+                break;
+            case Kind::elements:
+                if (truss) {
+                    out[prefix + " element " + id] = fields(line, 9, 12);
+                } else if (pending.empty()) {
+                    pending = line;
+                } else {
+                    auto values = fields(pending, 5, 12);
+                    for (double v : fields(line, 5, 12)) values.push_back(v);
+                    out[prefix + " element " + std::to_string(std::stoi(pending.substr(0, 5)))] = values;
+                    pending.clear();
+                }
+                break;
+            case Kind::none: break;
+            }
+        }
+    }
+    return out;
+}
+
+Values reader_values(const std::string& text) {
+    Values out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::istringstream values(line.substr(colon + 2));
+        std::vector<double> v;
+        for (std::string item; values >> item;) v.push_back(std::strtod(item.c_str(), nullptr));
+        out[line.substr(0, colon)] = v;
+    }
+    return out;
+}
+
+// The printed value has 4 or 5 digits, the file's 4-byte real about 7.
+bool close(double printed, double read) { return std::abs(printed - read) <= 6e-4 * std::abs(printed) + 1e-300; }
+
+struct ReaderCase {
+    const char* example;
+    const char* must_hold;  // one label the report has to give, so that an empty parse cannot pass
+};
+
+constexpr ReaderCase reader_cases[] = {
+    {"frame_two_cases.dat", "element case 2 element 2"},
+    {"spring_chain_spectrum.dat", "combined_reaction node 1"},
+};
+
+TEST(ResultsReader, ReadsBothFormsAsTheReportPrintsThem) {
+    for (const ReaderCase& c : reader_cases) {
+        const std::string job = fs::path(c.example).stem().string();
+        TempDir report_folder;
+        fs::copy_file(source_root / "examples" / c.example, report_folder / c.example);
+        const auto report_run = run_keltrano({std::string(",") + c.example + ",x"}, report_folder.path());
+        ASSERT_EQ(report_run.status, 0) << c.example;
+        const Values printed = report_tables(report_run.report(job + ".OUT").value_or(""));
+        ASSERT_TRUE(printed.contains(c.must_hold)) << c.example << ": the report's tables were not found";
+        EXPECT_GT(printed.size(), 12u) << c.example;
+
+        // Text, binary, and binary in interface mode 3, whose element blocks leave out their
+        // two leading records.
+        for (const std::string form : {"/H", "/N", "/N/Z"}) {
+            SCOPED_TRACE(std::string(c.example) + " " + form);
+            const bool short_blocks = form.ends_with("/Z");
+            TempDir folder;
+            fs::copy_file(source_root / "examples" / c.example, folder / c.example);
+            ASSERT_EQ(run_keltrano({std::string(",") + c.example + ",x", form}, folder.path()).status, 0);
+            std::vector<std::string> command{"python3", (source_root / "docs" / "read_results.py").string()};
+            if (short_blocks) command.push_back("--short-blocks");
+            command.push_back((folder / (job + ".RST")).string());
+            const auto reader = run_program(command, folder.path());
+            ASSERT_EQ(reader.status, 0) << reader.err;
+            EXPECT_NE(reader.out.find(std::string("form: ") + (form[1] == 'H' ? "text" : "binary")),
+                      std::string::npos);
+            const Values read = reader_values(reader.out);
+            for (const auto& [label, values] : printed) {
+                const auto it = read.find(label);
+                ASSERT_NE(it, read.end()) << "the reader gives no " << label;
+                ASSERT_GE(it->second.size(), values.size()) << label;
+                for (std::size_t k = 0; k < values.size(); ++k)
+                    EXPECT_TRUE(close(values[k], it->second[k]))
+                        << label << " value " << k + 1 << ": report " << values[k] << ", file " << it->second[k];
+            }
+            // Nothing the file holds of these kinds is missing from the report either.
+            for (const auto& [label, values] : read) {
+                static const std::regex tabled(
+                    R"(^(displacement|modal_displacement|combined_displacement|mode_shape|eigenvalue|element|combined_element|reaction|combined_reaction) )");
+                if (std::regex_search(label, tabled)) {
+                    EXPECT_TRUE(printed.contains(label)) << label;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace klt
