@@ -89,6 +89,7 @@ struct BeamxRun {
                 if (++table == 3) break;
                 continue;
             }
+            if (line.find("Elemento") != std::string::npos || line.rfind("OUTPUT", 0) == 0) break;
             if (line.size() >= 5 && line[1] == '.' && table >= 0) {
                 std::array<double, 7> row{};
                 std::string padded = line;
@@ -96,9 +97,7 @@ struct BeamxRun {
                 row[0] = std::stod(padded.substr(0, 5));
                 for (int k = 0; k < 6; ++k) row[k + 1] = report_number(padded.substr(5 + 12 * k, 12));
                 tables[table].push_back(row);
-                continue;
             }
-            if (line.find("Elemento") != std::string::npos || line.rfind("OUTPUT", 0) == 0) break;
         }
         return tables;
     }
@@ -150,6 +149,11 @@ BeamxRun run_beamx_deck(const std::string& deck, const std::vector<std::string>&
 
 std::string example(const std::string& name) {
     return read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / name);
+}
+
+std::string field(int value, int width) {
+    std::string s = std::to_string(value);
+    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
 
 // Within the printed digits: the report's values carry five significant ones.
@@ -331,6 +335,279 @@ TEST(BeamxJob, TaperedCantileverConvergesTowardsTheCone) {
     const double cone = 2.0 / 3.0 * p * l * l * l / (e * i_root);
     EXPECT_NEAR(cone, 1.616812e-3, 1e-8);
     EXPECT_LT(std::abs(four - cone), std::abs(one - cone) / 5);
+}
+
+// A cantilever along Y with a rigid zone d between its flexible end and the loaded tip node: the
+// same zone given in flexible-part axes (KSYS 1), element axes (0) and global axes (-1).
+TEST(BeamxJob, RigidZoneAtTheTipInEachOffsetSystem) {
+    constexpr double l0 = 5, d = 1, p = 10, ei = 1e7 * 1e-3;
+    constexpr double lf = l0 - d;
+    const double want = p * ((lf + d) * (lf + d) * (lf + d) - d * d * d) / (3 * ei);
+    for (const std::string rigid_set : {"1 0 0 0 -1 0 0 1", "1 0 0 0 -1 0 0 0", "1 0 0 0 0 -1 0 -1"}) {
+        const BeamxRun run = run_beamx_deck(R"(INPUT
+Mensola con zona rigida
+2 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 1 1 0 0 1 1 0 5 0 0 0
+BEAMX
+2 1 1 0 1 1 0 0 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+)" + rigid_set + R"(
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 0 1 0 0 0 0
+SOLVE
+2 1 0 0 10 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+        ASSERT_EQ(run.status, 0) << rigid_set << '\n' << run.report;
+        expect_printed(run.displacements().at(2)[2], want, "tip deflection with rigid set " + rigid_set);
+        ASSERT_EQ(run.stress.size(), 1u);
+        ASSERT_TRUE(run.stress[0].tail);
+        EXPECT_DOUBLE_EQ(run.stress[0].tail->flexible_length, lf) << rigid_set;
+    }
+}
+
+// Fixed at I, moment released at J (RELJ 1) under a uniform load: a propped cantilever. Stations
+// at 3L/8 from the propped end, where the span moment peaks, and at L.
+TEST(BeamxJob, ReleasedEndMakesAProppedCantilever) {
+    constexpr double q = 12, l = 6, ei = 1e7 * 1e-3;
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Mensola puntellata
+2 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 0 1 1 1 1 1 6 0 0 0 0
+BEAMX
+2 1 1 1 1 0 0 1 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -12 0 0 0 0 0
+1 1 1 0 0
+0 0 0 0 0
+1 0.625 1 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 1 0 0 0 1 0
+SOLVE
+0 0 0 0 0 0 0 0
+1 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const auto tables = run.station_tables(1);
+    ASSERT_EQ(tables[0].size(), 4u) << run.report;
+    EXPECT_DOUBLE_EQ(tables[0][1][0], 0.625);
+    expect_printed(std::abs(tables[0][1][6]), 9 * q * l * l / 128, "moment at 3L/8");
+    expect_printed(std::abs(tables[1][2][6]), q * l * l * l / (48 * ei), "rotation at the released end");
+    EXPECT_NEAR(tables[0][2][6], 0.0, 1e-9 * q * l * l);
+    ASSERT_EQ(run.stress.size(), 1u);
+    EXPECT_EQ(run.stress[0].tail->release_j, 1);
+}
+
+// A free beam on a Winkler foundation, long enough to act as infinite under a central load P:
+// w = P lambda / (2 k) and M = P / (4 lambda).
+TEST(BeamxJob, FreeBeamOnFoundationActsAsInfiniteUnderACentralLoad) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Trave libera su suolo elastico
+7 1 1 0 0 0 0 0
+1 1 1 0 1 0 1 0 0 0 0 0
+7 1 1 0 1 0 1 24 0 0 0 1
+BEAMX
+2 6 1 0 1 0 1 0 0 0
+1 1.6e7 0.3 0 0 0
+1 0 1 1 1 1 0 0
+1 0 0 2e7 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 -1 0 1 0 0 1
+6 6 7 -3 1 1 1 -1 0 1 0 0 1
+SOLVE
+4 1 0 0 -1e5 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const double lambda = std::pow(2e7 / (4 * 1.6e7), 0.25), p = 1e5;
+    expect_printed(run.displacements().at(4)[2], -p * lambda / (2 * 2e7), "centre deflection");
+    EXPECT_NEAR(p * lambda / (2 * 2e7), 1.869186e-3, 1e-9);
+    const auto tables = run.station_tables(3);
+    ASSERT_EQ(tables[0].size(), 3u) << run.report;
+    expect_printed(std::abs(tables[0][2][6]), p / (4 * lambda), "centre moment");
+    EXPECT_NEAR(p / (4 * lambda), 33437, 0.5);
+}
+
+// Ten elements from two cards: load table steps, markers, the orientation replacement and the
+// station codes carried to generated elements.
+TEST(BeamxJob, GeneratedElementsTakeTheirOwnLoadRowsAndTheCardsStations) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Elementi generati
+11 1 1 0 0 0 0 0
+1 0 1 1 1 1 1 0 0 0 0 0
+11 0 1 1 1 1 1 10 0 0 0 1
+BEAMX
+2 10 1 2 1 0 0 0 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -10 0 0 0 0 0
+2 5 -5 0.5 0 0 0 0
+1 2 3 99 2
+2 1 5 0 0
+0 0 0 0 0
+1 1 2 0 1 1 1 -4 0 0 0 0 1
+10 10 11 0 1 1 1 0 0 0 0 0 1
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const auto rows = run.table_rows("DATI ELEMENTI BEAM 3/D");
+    ASSERT_EQ(rows.size(), 10u) << run.report;
+    for (int e = 1; e <= 10; ++e) {
+        const std::string& row = rows[e - 1];
+        const bool loaded = e == 3 || e == 5 || e == 7 || e == 9;
+        EXPECT_EQ(row.substr(0, 24), field(e, 6) + field(e, 6) + field(e + 1, 6) + "    -3") << row;
+        EXPECT_EQ(row.substr(39, 5), loaded ? "    *" : "     ") << row;
+    }
+    EXPECT_EQ(run.table_rows("TABELLA DI CARICO DEGLI ELEMENTI"),
+              (std::vector<std::string>{"     3    2    0    0    0    0    0    0    0",
+                                        "     5    2    1    0    0    0    0    0    0",
+                                        "     7    2    0    0    0    0    0    0    0",
+                                        "     9    2    0    0    0    0    0    0    0"}));
+    EXPECT_EQ(run.table_rows("SET CARICHI DI ELEMENTO IN COORDINATE LOCALI"),
+              (std::vector<std::string>{"  1    6 -1.000E+01  0.000E+00  0.000E+00  0.000E+00",
+                                        "  2    5 -5.000E+00  5.000E-01"}));
+
+    ASSERT_EQ(run.stiffness.size(), 10u);
+    ASSERT_EQ(run.stress.size(), 10u);
+    for (int e = 1; e <= 10; ++e) {
+        const auto& loads = run.stiffness[e - 1].values;
+        const double fz_a = loads[78 + 2], fz_b = loads[78 + 12 + 2];
+        const bool in_a = e == 3 || e == 5 || e == 7 || e == 9;
+        EXPECT_NEAR(fz_a, in_a ? -2.5 : 0.0, 1e-12) << "element " << e;  // half the point load -5
+        EXPECT_NEAR(fz_b, e == 5 ? -5.0 : 0.0, 1e-12) << "element " << e;  // half of -10 over 1
+        const StressEntry& s = run.stress[e - 1];
+        ASSERT_TRUE(s.tail) << e;
+        EXPECT_EQ(s.tail->station_count, e < 10 ? 4 : 0) << e;
+        EXPECT_EQ(s.stations.empty(), e == 10) << e;
+        EXPECT_EQ(s.tail->node_i, e);
+    }
+    // Four equal stations at L/5 apart, the element's own lengths.
+    EXPECT_NEAR(run.stress[6].stations[3240], 0.2, 1e-12);
+    EXPECT_NEAR(run.stress[6].stations[3243], 0.8, 1e-12);
+}
+
+// Interface mode 1: NSTAT is the default number of equal stations (at most 8), and a negative
+// station code brings a card of fractions after the element card.
+TEST(BeamxJob, InterfaceModeOneTakesStationsFromTheGroupCardAndAnExtraCard) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Sezioni interne
+3 1 1 0 0 0 0 0
+1 0 1 1 1 1 1 0 0 0 0 0
+3 0 1 1 1 1 1 8 0 0 0 1
+BEAMX
+2 2 1 0 1 0 0 12 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 0
+2 2 3 -3 1 1 1 -3
+0.1 0.5 0.9 0.95 0 0 0 0 0
+END
+)", {"/V"});
+    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.headers.size(), 1u);
+    EXPECT_EQ(run.headers[0][7], 8);
+    EXPECT_EQ(run.line_starting("Numero di Set Sezioni Interne"), "");
+    ASSERT_EQ(run.stress.size(), 2u);
+    EXPECT_EQ(run.stress[0].tail->station_count, 8);
+    EXPECT_EQ(run.stress[1].tail->station_count, 3);
+    constexpr std::array<double, 3> fractions{0.1, 0.5, 0.9};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(run.stress[1].stations[3240 + k], 4 * fractions[k], 1e-12);
+    EXPECT_EQ(run.stress[1].stations[3243], 0.0);
+}
+
+// Each bad card stops the job with its code, its report line and the code as exit status.
+TEST(BeamxJob, BadCardsStopWithTheirCodes) {
+    const std::string deck = R"(INPUT
+Errori
+3 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 1 1 1 1 1 1 8 0 0 0 0
+3 1 1 1 1 1 1 16 0 0 0 0
+BEAMX
+2 1 1 1 1 1 1 1 0 0
+1 3e7 0.2 0 0 0
+1 1 1.0 0.5 0 0 0 0
+1 0 0 2e4 0 0 0 0 0
+1 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -50 0 0 0 0 0
+1 1 1 0 0
+0 0 0 0 0
+1 0.25 0.5 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 1 1 1 0 0 0
+END
+)";
+    struct Bad {
+        const char* line;  // a line of the deck
+        const char* with;  // what it becomes
+        int code;
+    };
+    const Bad cases[] = {
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 1 1 1 1 1 1 0 3", 24},
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 1 1 1 1 1 1 -1 0", 24},
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 0 1 1 1 1 1 0 0", 24},
+        {"1 3e7 0.2 0 0 0", "1 0 0.2 0 0 0", 26},
+        {"1 1 1.0 0.5 0 0 0 0", "1 21 1.0 0.5 0 0 0 0", 27},
+        {"1 1 1.0 0.5 0 0 0 0", "1 1 -1.0 0.5 0 0 0 0", 27},
+        {"1 0 0 2e4 0 0 0 0 0", "1 0 0 -2e4 0 0 0 0 0", 68},
+        {"\n1 0 0 0 0 0 0 0\n", "\n2 0 0 0 0 0 0 0\n", 28},
+        {"1 6 -50 0 0 0 0 0", "1 19 -50 0 0 0 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "1 6 -50 0.5 0 0.5 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "0 6 -50 0 0 0 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "1 13 0 0 0 -50 0 0", 29},
+        {"\n1 1 1 0 0\n", "\n9 1 1 0 0\n", 72},
+        {"\n1 1 1 0 0\n", "\n1 1 2 0 0\n", 72},
+        {"1 0.25 0.5 0", "1 0.2 0.5 0.5", 79},
+        {"1 0.25 0.5 0", "2 0.25 0.5 0", 79},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -3 1 1 1 1 -1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -3 1 1 1 2 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -7 1 1 1 1 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 4 -3 1 1 1 1 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 1 -3 1 1 1 1 1 1 0 0 0", 31},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -1 1 1 1 1 1 1 0 0 0", 32},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 0\n", 69},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 -1\n", 69},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 1\n", 69},
+    };
+    for (const Bad& bad : cases) {
+        std::string text = deck;
+        const std::size_t at = text.find(bad.line);
+        ASSERT_NE(at, std::string::npos) << bad.line;
+        text.replace(at, std::string(bad.line).size(), bad.with);
+        const BeamxRun run = run_beamx_deck(text);
+        EXPECT_EQ(run.status, bad.code) << bad.with;
+        EXPECT_EQ(run.last_report_line(), test::solver_error_line(bad.code)) << bad.with;
+    }
+    EXPECT_EQ(run_beamx_deck(deck).status, 0);
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ inline std::string last_report_line(const std::string& report) {
     return all.empty() ? std::string{} : all.back();
 }
 
+// The report line of a solver error.
+inline std::string solver_error_line(int code) {
+    std::string number = std::to_string(code);
+    return "Messaggio di Errore del Solutore - Codice di Errore =" + std::string(4 - number.size(), ' ') + number +
+           " - Esecuzione Terminata";
+}
+
 // The solver error code `f` raises, 0 when it returns.
 inline int solver_error_code(auto&& f) {
     try {

@@ -351,38 +351,6 @@ void set_station_data(ElementCard& c, CardReader& cards, const BeamxTables& tabl
 
 BeamPoint difference(const BeamPoint& a, const BeamPoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-// What the element routine adds to the loads: the flexible-part axes R = m T and the ends of the
-// flexible length P1 = node I + R' D(I), P2 = node J + R' D(J).
-struct FlexiblePart {
-    std::array<BeamxVector, 3> axes{};
-    std::array<BeamxVector, 4> points{};
-};
-
-FlexiblePart flexible_part(const BeamFrame& frame, const BeamxEnds& ends, const BeamxLengths& lengths,
-                           const BeamPoint& node_i, const BeamPoint& node_j) {
-    std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major
-    if (ends.rigid) {
-        const auto& [l0, l12, lx, unused] = lengths;
-        const double d2 = ends.offsets[4] - ends.offsets[1], d3 = ends.offsets[5] - ends.offsets[2];
-        m = {lx / l0, d2 / l12, d3 * lx / (l0 * l12), -d2 / l0, lx / l12, -d2 * d3 / (l0 * l12), -d3 / l0, 0, l12 / l0};
-    }
-    FlexiblePart part;
-    const auto& t = frame.axes;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            part.axes[i][j] = m[3 * i] * t[0][j] + m[3 * i + 1] * t[1][j] + m[3 * i + 2] * t[2][j];
-    part.points = {node_i, node_j, node_i, node_j};
-    if (ends.rigid)
-        for (int end = 0; end < 2; ++end)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k) part.points[end][j] += part.axes[k][j] * ends.offsets[3 * end + k];
-    return part;
-}
-
-bool all_finite(std::span<const double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // The element's arrays in the layout of its records, the tail after the load-set terms.
 void fill_work_area(ElementWorkArea& work, const BeamxMatrices& m, const BeamStressTail& tail) {
     work.clear();
@@ -459,6 +427,9 @@ std::array<double, 6> beamx_flexible_offsets(const BeamxRigidEndSet& set, const 
     if (set.ksys < 0)
         for (auto& end : d) end = turn(frame.axes, end);
     const double a = frame.length + d[1][0] - d[0][0];
+    // Zones that reach past each other along the member leave it no flexible part; the turn below
+    // would otherwise flip the axis and make a flexible length out of the overlap.
+    if (!(a > 0)) report_solver_error(beamx_no_flexible_part);
     const double d3 = d[1][2] - d[0][2];
     const double alpha = std::atan2(d3, a);
     const double beta = std::atan2(d[1][1] - d[0][1], std::sqrt(a * a + d3 * d3));
@@ -574,23 +545,26 @@ void beamx_group(ElementGroup& group) {
         stations.station_positions(last.station_word, last.fractions, length);
         station_influence(stations, constants.station_section());
 
+        // The loads act on the flexible length: its axes R and its ends P1 = I + R' D(I), P2 = J + R' D(J).
         const BeamMaterial& mat = element.material;
         const BeamxProperties& p = element.properties;
-        const FlexiblePart part = flexible_part(frame, element.ends, lengths, xi, xj);
+        const auto axes = beamx_flexible_axes(beamx_axis_tilt(element.ends, lengths), frame);
+        std::array<BeamxVector, 4> points{xi, xj, xi, xj};
+        for (int end = 0; end < 2 && element.ends.rigid; ++end)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) points[end][j] += axes[k][j] * element.ends.offsets[3 * end + k];
+        const auto [weight_i, weight_j] = beamx_end_weights(mat, p);
         const BeamxLoadElement load_element{
             .length = length, .e = mat.e, .e_alpha = mat.e_alpha, .area = p.area, .inertia_2 = p.inertia_2,
             .inertia_3 = p.inertia_3, .gj = constants.gj, .plane_2 = constants.plane_2,
-            .plane_3 = constants.plane_3,
-            .weight_i = mat.weight > 0 ? mat.weight * p.area_i : -mat.weight,
-            .weight_j = mat.weight > 0 ? mat.weight * p.area_j : -mat.weight,
-            .axes = part.axes, .points = part.points};
+            .plane_3 = constants.plane_3, .weight_i = weight_i, .weight_j = weight_j, .axes = axes,
+            .points = points};
         BeamxSetLoads set_loads{.beam_load_set = tables.load_table[number - 1], .gravity = tables.gravity};
         const auto fixed_end = beamx_element_loads(load_element, tables.entries, set_loads, stations);
         for (int set = 0; set < beamx_load_sets; ++set) element.fixed_end[set] = fixed_end[set];
 
         const BeamxMatrices m = beamx_element_matrices(
-            element, [&](int elements) { beamx_precision_warning(job, number, elements); });
-        if (!all_finite(stations.record())) report_solver_error(beamx_no_flexible_part);
+            element, [&](int elements) { beamx_precision_warning(job, number, elements); }, stations.record());
         totals.volume += m.volume;
         totals.weight += m.weight;
         totals.mass += m.mass;

@@ -37,7 +37,8 @@ struct BeamxRigidEndSet {
 
 // The offsets in the flexible-part axes, as the element routine takes them. KSYS > 0: as given;
 // KSYS < 0: global, first turned into the element axes; then (KSYS <= 0) both ends turned by the
-// rotation that brings axis 1 onto the line between the flexible ends.
+// rotation that brings axis 1 onto the line between the flexible ends; error 69 when the zones
+// reach past each other along the member.
 std::array<double, 6> beamx_flexible_offsets(const BeamxRigidEndSet& set, const BeamFrame& frame);
 
 void check_beamx_card(std::span<std::int32_t, 14> header, const GroupCardExtras& extras, int interface_mode);

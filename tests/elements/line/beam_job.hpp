@@ -48,11 +48,6 @@ struct BeamJobRun {
     }
 };
 
-inline std::string solver_error_line(int code) {
-    std::string number = std::to_string(code);
-    return "Messaggio di Errore del Solutore - Codice di Errore =" + std::string(4 - number.size(), ' ') + number +
-           " - Esecuzione Terminata";
-}
 
 // `deck` is the whole input file; no screen, no pause, no form feeds.
 inline BeamJobRun run_beam_deck(const std::string& deck) {
