@@ -1,6 +1,6 @@
 // Times whole jobs side by side: time_jobs <runs> <deck> <program>... runs each program on the
-// deck in turn, in a fresh folder each time, and prints the median wall time and the largest peak
-// resident size of each, with its ratio to the first program's.
+// deck in turn, in a fresh folder each time, and prints the median wall and processor times and
+// the largest peak resident size of each, with its ratio to the first program's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +18,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpu_seconds = 0;  // user and system: less disturbed than wall time on a busy machine
     long peak_kib = 0;
     int status = -1;
 };
@@ -40,6 +41,8 @@ Run run_job(const std::string& program, const fs::path& folder) {
     Run r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.peak_kib = usage.ru_maxrss;
+    auto seconds = [](timeval t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    r.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
@@ -68,22 +71,25 @@ int main(int argc, char** argv) {
         }
     fs::remove_all(root);
 
-    double first_time = 0, first_peak = 0;
+    double first_time = 0, first_cpu = 0, first_peak = 0;
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         long peak = 0;
         int status = 0;
         for (const Run& r : results[p]) {
             times.push_back(r.seconds);
+            cpu.push_back(r.cpu_seconds);
             peak = std::max(peak, r.peak_kib);
             if (r.status != 0) status = r.status;
         }
         std::ranges::sort(times);
-        const double median = times[times.size() / 2];
-        if (p == 0) first_time = median, first_peak = double(peak);
-        std::printf("%-50s median %9.4f s (min %9.4f)  ratio %.3f   peak RSS %8ld KiB  ratio %.3f  exit %d\n",
-                    programs[p].c_str(), median, times.front(), median / first_time, peak, double(peak) / first_peak,
-                    status);
+        std::ranges::sort(cpu);
+        const double median = times[times.size() / 2], median_cpu = cpu[cpu.size() / 2];
+        if (p == 0) first_time = median, first_cpu = median_cpu, first_peak = double(peak);
+        std::printf("%s\n  wall %8.4f s (min %8.4f) ratio %.3f | cpu %8.4f s (min %8.4f) ratio %.3f | "
+                    "peak RSS %7ld KiB ratio %.3f | exit %d\n",
+                    programs[p].c_str(), median, times.front(), median / first_time, median_cpu, cpu.front(),
+                    median_cpu / first_cpu, peak, double(peak) / first_peak, status);
     }
     return 0;
 }

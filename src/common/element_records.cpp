@@ -4,6 +4,8 @@
 #include "common/packed_vector.hpp"
 #include "platform/io_error.hpp"
 
+#include <algorithm>
+
 namespace klt {
 
 namespace {
@@ -33,25 +35,28 @@ PackedPart pack(std::span<const double> values) {
 
 class ByteWriter {
 public:
-    void i32(std::int32_t v) {
-        auto at = grow(4);
-        put_i32(at, v);
-    }
+    explicit ByteWriter(std::size_t expected) : bytes_(expected) {}
+    void i32(std::int32_t v) { put_i32(grow(4), v); }
     void i32s(std::span<const std::int32_t> vs) {
         for (auto v : vs) i32(v);
     }
     void f64s(std::span<const double> vs) {
         for (auto v : vs) put_f64(grow(8), v);
     }
-    std::span<const std::byte> bytes() const { return bytes_; }
+    std::span<const std::byte> bytes() const { return std::span(bytes_).first(used_); }
 
 private:
     std::byte* grow(std::size_t n) {
-        bytes_.resize(bytes_.size() + n);
-        return bytes_.data() + bytes_.size() - n;
+        if (used_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + n));
+        used_ += n;
+        return bytes_.data() + used_ - n;
     }
     std::vector<std::byte> bytes_;
+    std::size_t used_ = 0;
 };
+
+// A record's bytes before packing: its words and every value, packed or not.
+std::size_t record_bound(std::size_t words, std::size_t values) { return 4 * words + 8 * values + 4 * (values / 32 + 1); }
 
 class ByteReader {
 public:
@@ -149,7 +154,7 @@ void check_locations(const RecordFile& file, std::span<const std::int32_t> locat
 }  // namespace
 
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
-    ByteWriter out;
+    ByteWriter out(record_bound(5 + 2 * record.location.size(), record.values.size()));
     out.i32(record.nd());
     write_packed(out, record.values, record.location);
     out.i32(record.reaction_flag);
@@ -199,7 +204,7 @@ ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimit
 }
 
 void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
-    ByteWriter out;
+    ByteWriter out(record_bound(6 + record.location.size(), record.values.size()));
     out.i32(record.nd());
     out.i32(record.stress_rows);
     out.i32(record.material);

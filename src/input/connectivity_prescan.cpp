@@ -10,6 +10,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <array>
@@ -105,6 +106,11 @@ private:
         }
     }
 
+    // At least `end` slot words, growing by doubling up to the group's `full` size.
+    static void grow_slots(ConnectivityGroup& group, std::size_t end, std::size_t full) {
+        if (group.nodes.size() < end) group.nodes.resize(std::min(full, std::max(end, 2 * group.nodes.size())));
+    }
+
     const ModuleRow& find_group_keyword() {
         std::string line;
         for (;;) {
@@ -129,7 +135,10 @@ private:
         if (type < 1 || type > 7 || ne < 1) report_solver_error(prescan_group_card);
 
         ConnectivityGroup group{row.type, {}};
-        group.nodes.resize(static_cast<std::size_t>(ne) * group.width());
+        // The slots grow with the element cards that fill them, so an element count costs memory
+        // only as far as its cards go; one whose slots could never be held stops at once.
+        const std::size_t slots = static_cast<std::size_t>(ne) * group.width();
+        if (!memory_can_hold(slots, sizeof(std::int32_t))) report_solver_error(input_allocation);
         const ModuleCodes& codes = row.codes;
         const auto at_least_one = [&](int count) {
             if (count < 0) report_solver_error(codes.count);
@@ -181,6 +190,7 @@ private:
             read_springs(group, ne, codes.element_card);
             break;
         }
+        group.nodes.resize(slots);
         return group;
     }
 
@@ -225,6 +235,7 @@ private:
             return g;
         };
         const auto active = [&](int number, std::span<const int> nodes, bool from_card) {
+            grow_slots(group, static_cast<std::size_t>(number) * width, static_cast<std::size_t>(ne) * width);
             std::copy(nodes.begin(), nodes.begin() + nodes_per_element,
                       group.nodes.begin() + static_cast<std::ptrdiff_t>(number - 1) * width);
             if (from_card && extra_card) {
@@ -264,11 +275,13 @@ private:
                 do {
                     if (series_increment > node_count_ - n) report_solver_error(spring_node_code);
                     n += series_increment;
+                    grow_slots(group, element + 1, ne);
                     group.nodes[element++] = n;
                 } while (n < node && element < ne);
                 series_increment = 0;
                 continue;
             }
+            grow_slots(group, element + 1, ne);
             group.nodes[element++] = node;
             series_node = node;
             series_increment = increment;

@@ -10,6 +10,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,8 @@ constexpr int harmonic_analysis = 2;   // a static run whose block_size word car
 constexpr int last_analysis_code = 3;
 constexpr int work_slices = 8;         // six table columns, numbering order, order values
 constexpr int header_records = 3;
+// The node tables (eight words), the coordinates (four doubles) and the numbering sort's scratch.
+constexpr std::uint64_t bytes_per_node = 8 * 4 + 4 * 8 + 16;
 
 struct ControlCard {
     std::int32_t node_count = 0;
@@ -117,11 +120,14 @@ void run_input_module(Job& job) {
     echo_control_card(listing, status, control);
     if (status.analysis_code == harmonic_analysis) status.analysis_code = 0;
 
-    if (!node_records_fit(node_count)) report_solver_error(input_allocation);
-    std::vector<std::int32_t> work;
+    // A node count whose tables could never be held stops here, before any of them is had; the
+    // tables themselves cost memory only as the node cards fill them.
+    if (!node_records_fit(node_count) || !memory_can_hold(static_cast<std::uint64_t>(node_count), bytes_per_node))
+        report_solver_error(input_allocation);
+    ZeroedArray<std::int32_t> work;
     std::optional<NodeCoordinates> nodes;
     try {
-        work.resize(static_cast<std::size_t>(work_slices) * node_count);
+        work = ZeroedArray<std::int32_t>(static_cast<std::size_t>(work_slices) * node_count);
         nodes.emplace(node_count);
     } catch (const std::bad_alloc&) {
         report_solver_error(input_allocation);
@@ -129,7 +135,7 @@ void run_input_module(Job& job) {
         report_solver_error(input_allocation);
     }
     // Slices of node_count words: 0-5 the table columns, 6 the numbering order, 7 the order values.
-    const std::span<std::int32_t> all(work);
+    const std::span<std::int32_t> all = work;
     const auto slice = [&](int first, int count) {
         return all.subspan(static_cast<std::size_t>(first) * node_count, static_cast<std::size_t>(count) * node_count);
     };
@@ -138,6 +144,7 @@ void run_input_module(Job& job) {
     if (option > 0) {
         prescan_connectivity(job, all, node_count, status.group_count, option);
         std::ranges::copy(slice(0, 1), slice(7, 1).begin());
+        std::ranges::fill(slice(0, 7), 0);  // the pre-scan's scratch
     }
 
     listing.page_check(0);

@@ -154,11 +154,6 @@ int read_nodal_data(Job& job, NodeCoordinates& nodes, std::span<std::int32_t> ta
     Listing& listing = job.listing;
     CodeTable codes(table, node_count);
 
-    std::fill(table.begin(), table.end(), 0);
-    for (auto* column : {&nodes.x, &nodes.y, &nodes.z, &nodes.t}) std::fill(column->begin(), column->end(), 0.0);
-    if (option <= 0)
-        for (int n = 1; n <= node_count; ++n) values[n - 1] = n;
-
     node_table_heading(listing, "DATI NODALI ASSEGNATI");
     int previous = 0;
     for (;;) {
@@ -183,6 +178,10 @@ int read_nodal_data(Job& job, NodeCoordinates& nodes, std::span<std::int32_t> ta
         if (n == node_count) break;
     }
     check_links(codes, node_count, dof_per_node);
+    // Without renumbering a node's order value is its number, unless option -1 gave it a KN.
+    if (option <= 0)
+        for (int n = 1; n <= node_count; ++n)
+            if (values[n - 1] == 0) values[n - 1] = n;
 
     if (option == 0 || option > 1) {
         listing.page_check(0);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.hpp"
+
 namespace klt {
 
 struct Job;
@@ -21,9 +23,9 @@ enum InputError : int {
 // Node-order option values with a meaning of their own.
 constexpr int order_by_card_values = -1;  // KN is the order value, no generation
 
-// X, Y, Z and T of nodes 1..node_count, node 1 first.
+// X, Y, Z and T of nodes 1..node_count, node 1 first; zeros until the cards give them.
 struct NodeCoordinates {
-    std::vector<double> x, y, z, t;
+    ZeroedArray<double> x, y, z, t;
 
     explicit NodeCoordinates(std::size_t node_count) : x(node_count), y(node_count), z(node_count), t(node_count) {}
     std::size_t size() const { return x.size(); }
@@ -55,7 +57,8 @@ std::string equation_field(std::int32_t value);
 // (freedom k of node n at (k - 1) * node_count + n - 1): restraint codes while the cards are
 // read, then equation numbers encoded as the node equation table stores them. `order` receives
 // the node numbers in numbering order; `values` holds the order values (given on entry when the
-// option is positive). Nodes that no card or generation reaches keep codes 0 and coordinates 0.
+// option is positive). The table and the coordinates hold zeros on entry, so nodes that no card or
+// generation reaches keep codes 0 and coordinates 0, and only the nodes given cost memory.
 // Returns the number of equations.
 int read_nodal_data(Job& job, NodeCoordinates& nodes, std::span<std::int32_t> table, std::span<std::int32_t> order,
                     std::span<std::int32_t> values, int option, int dof_per_node);

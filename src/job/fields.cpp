@@ -2,6 +2,7 @@
 #include "job/fields.hpp"
 
 #include "job/listing.hpp"
+#include "job/solver_error.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -22,10 +23,9 @@ std::string right_justified(std::string_view text, int width) {
     return out;
 }
 
-std::string non_finite(double value, int width) {
-    if (std::isnan(value)) return right_justified("NaN", width);
-    return right_justified(std::signbit(value) ? "-Inf" : "Inf", width);
-}
+// An overflowed or undefined value never reaches the report: a job that printed one could still
+// end as if all were well.
+[[noreturn]] void non_finite() { report_solver_error(non_finite_result); }
 
 // Room for to_chars: on the stack for anything that fits a report line, else on the heap.
 class Scratch {
@@ -62,7 +62,7 @@ std::string field_i(long long value, int width) {
 std::string field_f(double value, int width, int decimals) {
     assert(decimals >= 0);
     if (width <= 0) return {};
-    if (!std::isfinite(value)) return non_finite(value, width);
+    if (!std::isfinite(value)) non_finite();
     if (decimals < 0 || decimals >= width) return stars(width);  // the point and decimals alone overflow
 
     Scratch scratch(fixed_room + static_cast<std::size_t>(decimals));
@@ -95,7 +95,7 @@ std::string field_e(double value, int width, int decimals, char letter, bool sca
     const int significant = scaled ? decimals + 1 : decimals;
     assert(decimals >= 0 && significant >= 1 && "Ew.0 exists only in the 1P form");
     if (width <= 0) return {};
-    if (!std::isfinite(value)) return non_finite(value, width);
+    if (!std::isfinite(value)) non_finite();
     // Shortest form: the point, the decimals and a 4-character exponent.
     if (significant < 1 || decimals + 5 > width) return stars(width);
 

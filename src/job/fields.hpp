@@ -7,8 +7,11 @@
 
 namespace klt {
 
+// A result that is not a finite number: the report never shows one, the job stops instead.
+enum FieldError : int { non_finite_result = 52 };
+
 // Every field is exactly `width` characters (none when width <= 0), C locale, asterisks on overflow.
-// Non-finite reals print right-justified "NaN", "Inf" or "-Inf".
+// A real that is not finite (NaN, an infinity) raises error 52 instead of being printed.
 std::string field_i(long long value, int width);             // Iw
 std::string field_f(double value, int width, int decimals);  // Fw.d
 // Ew.d (or Dw.d with letter 'D'): 0.ddddE+xx; scaled is the 1P form d.ddddE+xx.

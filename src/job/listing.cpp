@@ -33,8 +33,14 @@ std::tm local_now() {
     return t;
 }
 
-std::string_view printed_part(std::string_view text) {
-    return trim_right(text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns)));
+// The printed columns without trailing blanks. Control characters (a form feed or Ctrl-Z in a
+// title or a comment) print as blanks, so that they cannot break the report's pages.
+std::string printed_part(std::string_view text) {
+    std::string shown(text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns)));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    shown.resize(trim_right(shown).size());
+    return shown;
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ void Listing::write_screen_line(std::string_view text, int nskip, int style) {
         screen_line_ = std::min(screen_line_ + nskip, screen_page_length_);
         return;
     }
-    const std::string_view shown = printed_part(text);
+    const std::string shown = printed_part(text);
     if (!shown.empty()) {
         const int s = std::abs(style);
         const bool graphic = words_.run_option(8) == 1;

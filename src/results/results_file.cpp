@@ -2,6 +2,9 @@
 // the 48-byte beam end-force records of a run without a results file.
 #include "results/results_file.hpp"
 
+#include "job/fields.hpp"
+#include "job/solver_error.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -140,9 +143,17 @@ void ResultsFile::put_ints(std::span<const std::int32_t> values) { put(values, i
 void ResultsFile::flush_reals() { flush(reals_, real_count_); }
 void ResultsFile::flush_ints() { flush(ints_, int_count_); }
 
+// A finite value past the 4-byte range goes in as an infinity and is counted for the report; a
+// value that is no number at all stops the job, as it would in the report.
+void ResultsFile::count_beyond_range(double value) {
+    if (!std::isfinite(value)) report_solver_error(non_finite_result);
+    if (std::isinf(result_real(value))) ++beyond_range_;
+}
+
 template <typename T>
 void ResultsFile::put(std::span<const T> values, Buffer<T>& buffer, int& count) {
     for (T v : values) {
+        count_beyond_range(v);
         buffer[static_cast<std::size_t>(count++)] = v;
         if (count == values_per_result_record) flush(buffer, count);
     }
@@ -173,7 +184,10 @@ void ResultsFile::put_blanks(int count) {
 
 void ResultsFile::put_end_forces(std::span<const double, 12> forces) {
     std::array<std::byte, end_force_record_length> bytes{};
-    for (std::size_t i = 0; i < forces.size(); ++i) put_f32(bytes.data() + 4 * i, result_real(forces[i]));
+    for (std::size_t i = 0; i < forces.size(); ++i) {
+        count_beyond_range(forces[i]);
+        put_f32(bytes.data() + 4 * i, result_real(forces[i]));
+    }
     append(bytes);
 }
 

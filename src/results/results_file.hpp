@@ -40,6 +40,8 @@ public:
     ResultsFile(RecordFile& file, int form);
 
     int form() const { return form_; }
+    // Finite values written as infinities because they lie beyond the 4-byte real range.
+    std::int64_t values_beyond_range() const { return beyond_range_; }
     std::int64_t records_written() const { return last_record_; }
 
     // Records 1 (the 72-character title) and 2 (0x1A 0x1A and the 16-bit header values).
@@ -65,6 +67,8 @@ private:
     std::string text_record(std::span<const std::string> fields) const;
     template <typename T>
     using Buffer = std::array<T, values_per_result_record>;
+    void count_beyond_range(double value);
+    void count_beyond_range(std::int32_t) {}
     template <typename T>
     void put(std::span<const T> values, Buffer<T>& buffer, int& count);
     template <typename T>
@@ -73,6 +77,7 @@ private:
     RecordFile& file_;
     int form_;
     std::int64_t last_record_ = 0;
+    std::int64_t beyond_range_ = 0;
     Buffer<double> reals_{};
     Buffer<std::int32_t> ints_{};
     int real_count_ = 0;

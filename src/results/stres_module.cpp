@@ -3,6 +3,7 @@
 
 #include "common/control_file.hpp"
 #include "common/work_units.hpp"
+#include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
@@ -134,6 +135,11 @@ void run_stres_module(Job& job) {
         units.open_sequential(work_unit::element_stiffness, job.work_file(work_unit::element_stiffness), FileStatus::old_file);
         run_result_cases(run, solution, reactions, marks);
         if (run.results_wanted) rewrite_results_header(run);
+    }
+    if (const std::int64_t beyond = run.results_file->values_beyond_range(); beyond > 0) {
+        job.listing.list_line("", 1, 0);
+        job.listing.list_line("ATTENZIONE! - File Risultati:" + field_i(beyond, 7) + " Valori Scritti come Infinito", 0,
+                              style_red);
     }
     if (!run.results_wanted) job.listing.page_check(0);
 

@@ -16,15 +16,11 @@ namespace {
 // band values from the diagonal on, and the load columns.
 class RowUpdates {
 public:
-    explicit RowUpdates(const BlockShape& s) {
-        band_.reserve(std::size_t(std::min(s.rows, s.band)));
-        loads_.reserve(s.loads > 0 ? band_.capacity() : 0);
-    }
+    // At most one update per row of the block, and never more than the band holds.
+    explicit RowUpdates(const BlockShape& s)
+        : band_(std::size_t(std::min(s.rows, s.band))), loads_(s.loads > 0 ? band_.size() : 0) {}
 
-    void clear() {
-        band_.clear();
-        loads_.clear();
-    }
+    void clear() { count_ = 0; }
 
     // Row k's share of a row `offset` equations further on, if it has one (zero factors are skipped).
     void add(ConstBlockView a, int k, int offset) {
@@ -34,18 +30,20 @@ public:
         const double u = row[offset];
         if (u == 0.0) return;
         const double f = row[0] * u;
-        band_.push_back({f, row + offset, extent - offset});
-        if (a.shape().loads > 0) loads_.push_back({f, row + a.shape().band, a.shape().loads});
+        band_[count_] = {f, row + offset, extent - offset};
+        if (a.shape().loads > 0) loads_[count_] = {f, row + a.shape().band, a.shape().loads};
+        ++count_;
     }
 
     void apply(double* row, const BlockShape& s) const {
-        subtract_rows(band_, row, s.band);
-        subtract_rows(loads_, row + s.band, s.loads);
+        subtract_rows(std::span(band_).first(count_), row, s.band);
+        if (s.loads > 0) subtract_rows(std::span(loads_).first(count_), row + s.band, s.loads);
     }
 
 private:
     std::vector<RowUpdate> band_;
     std::vector<RowUpdate> loads_;
+    std::size_t count_ = 0;
 };
 
 // Last non-zero band value of the row, counted from 1.

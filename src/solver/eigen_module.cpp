@@ -2,6 +2,7 @@
 #include "solver/eigen_module.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "solver/eigen_iteration.hpp"
 #include "solver/eigen_start.hpp"
 #include "solver/factored_stiffness.hpp"
+#include "solver/finite_results.hpp"
 #include "solver/paged_block_store.hpp"
 #include "solver/solve_sizing.hpp"
 #include "solver/spectrum_step.hpp"
@@ -169,6 +171,27 @@ void write_mode_shapes(RecordFile& file, const VectorBlock& shapes, int block_si
     }
 }
 
+// Eigenvalues, mode factors and shapes must be finite numbers: the first that is not stops the job.
+void check_modes_finite(Listing& listing, const SubspaceResult& result)
+{
+    for (std::size_t m = 0; m < result.mu.size(); ++m) {
+        const bool factor_finite = m >= result.mode_factors.size() || std::isfinite(result.mode_factors[m]);
+        if (!std::isfinite(result.mu[m]) || !factor_finite) {
+            ReportLine what;
+            what << "Autovalore non Finito: Modo" << field_i(long(m) + 1, 5);
+            stop_on_non_finite(listing, what.text());
+        }
+    }
+    for (int m = 0; m < result.shapes.columns(); ++m) {
+        const std::span<const double> shape = result.shapes.column(m);
+        const std::size_t at = first_non_finite(shape);
+        if (at == shape.size()) continue;
+        ReportLine what;
+        what << "Forma Modale non Finita: Modo" << field_i(m + 1, 5) << ", Equazione" << field_i(long(at) + 1, 7);
+        stop_on_non_finite(listing, what.text());
+    }
+}
+
 StoredModes normal_run(Job& job, const EigenControlCard& card)
 {
     ModuleStatusBlock& status = job.status;
@@ -212,6 +235,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
         job.listing.list_line("Estrazione Modale Completata!", 0, -style_black);
     }
     job.units.close(work_unit::block_store);
+    check_modes_finite(job.listing, result);
 
     StoredModes modes{result.iterations, result.measure, result.mu, result.mode_factors};
     results.rewind();

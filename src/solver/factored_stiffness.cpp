@@ -41,8 +41,8 @@ void FactoredStiffness::solve(VectorBlock& x) const
     // order in which pushing every finished row down would reach it. z / D once all are done,
     // since the rows below take z itself.
     const int band = shape_.band;
-    std::vector<RowUpdate> updates;
-    updates.reserve(std::size_t(band));
+    std::vector<RowUpdate> updates(static_cast<std::size_t>(band));  // a row takes at most band - 1 updates
+    std::size_t n = 0;
     std::vector<const double*> factor_rows(padded);
     std::vector<int> extents(padded);
     for (std::size_t g = 0; g < padded; ++g) {
@@ -53,14 +53,14 @@ void FactoredStiffness::solve(VectorBlock& x) const
     auto factor_row = [&](std::size_t g) { return factor_rows[g]; };
     auto extent = [&](std::size_t g) { return extents[g]; };
     for (std::size_t g = 0; g < padded; ++g) {
-        updates.clear();
+        n = 0;
         for (std::size_t k = g >= std::size_t(band) ? g - band + 1 : 0; k < g; ++k) {
             const double* factors = factor_row(k);
             const std::size_t t = g - k;
             if (factors[0] == 0.0 || t >= std::size_t(extent(k)) || factors[t] == 0.0) continue;
-            updates.push_back({factors[t], w.data() + k * width, nq});
+            updates[n++] = {factors[t], w.data() + k * width, nq};
         }
-        subtract_rows(updates, w.data() + g * width, nq);
+        subtract_rows(std::span(updates).first(n), w.data() + g * width, nq);
     }
     for (std::size_t g = 0; g < padded; ++g) {
         const double pivot = factor_row(g)[0];
@@ -74,10 +74,10 @@ void FactoredStiffness::solve(VectorBlock& x) const
     for (std::size_t g = padded; g-- > 0;) {
         const double* factors = factor_row(g);
         if (factors[0] == 0.0) continue;
-        updates.clear();
+        n = 0;
         for (int t = 1; t < extent(g); ++t)
-            if (factors[t] != 0.0) updates.push_back({factors[t], w.data() + (g + t) * width, nq});
-        subtract_rows(updates, w.data() + g * width, nq);
+            if (factors[t] != 0.0) updates[n++] = {factors[t], w.data() + (g + t) * width, nq};
+        subtract_rows(std::span(updates).first(n), w.data() + g * width, nq);
     }
 
     for (int j = 0; j < nq; ++j) {

@@ -15,10 +15,6 @@ namespace klt {
 
 namespace {
 
-[[noreturn]] void corrupt_stream(const char* reason) {
-    throw IoError("paged block store", work_unit::block_store, "read", reason);
-}
-
 // The band part in the files' order (column by column), packed: the kept count and the bitmap,
 // and the kept values at the front of `values`.
 struct PackedBand {
@@ -62,9 +58,12 @@ void MemoryPageFile::write_page(std::int32_t record, PageBytes page) {
 }
 
 void MemoryPageFile::read_page(std::int32_t record, MutablePageBytes page) {
-    if (record < 1 || record > record_count())
-        throw IoError("paged block store", work_unit::block_store, "read", "record " + std::to_string(record) + " missing");
+    if (record < 1 || record > record_count()) throw damage("record " + std::to_string(record) + " mancante");
     std::ranges::copy(records_[record - 1], page.begin());
+}
+
+IoError MemoryPageFile::damage(const std::string& reason) const {
+    return IoError("(in memoria)", work_unit::block_store, "lettura", reason);
 }
 
 std::vector<std::byte> MemoryPageFile::image() const {
@@ -77,6 +76,10 @@ std::vector<std::byte> MemoryPageFile::image() const {
 void RecordPageFile::write_page(std::int32_t record, PageBytes page) { file_.write_direct(record, page); }
 
 void RecordPageFile::read_page(std::int32_t record, MutablePageBytes page) { file_.read_direct(record, page); }
+
+IoError RecordPageFile::damage(const std::string& reason) const {
+    return IoError(file_.path().string(), file_.unit(), "lettura", reason);
+}
 
 void PagedStoreWriter::append(std::span<const std::uint32_t> words) { append_bytes(std::as_bytes(words)); }
 
@@ -156,11 +159,11 @@ void read_factored_block(PagedStoreReader& store, BlockView block) {
     std::vector<std::uint32_t> head(1 + std::size_t(bitmap_words(band)));
     store.read(std::span(head).first(1));
     const std::uint32_t count = head[0];
-    if (count < 1 || count > std::uint32_t(std::max(band, 1))) corrupt_stream("kept-value count out of range");
+    if (count < 1 || count > std::uint32_t(std::max(band, 1))) store.report_damage("numero di valori del blocco fuori campo");
     store.read(std::span(head).subspan(1));
     const std::vector<std::int32_t> bits(head.begin() + 1, head.end());
     if (check_packed_bitmap(band, bits, int(count)) != PackedStatus::ok)
-        corrupt_stream("bitmap disagrees with the kept-value count");
+        store.report_damage("mappa dei valori discorde dal loro numero");
     std::vector<double> values(std::size_t(std::max(band, 1)));
     store.read_values(std::span(values).first(count));
     unpack_nonzeros(values, band, bits, int(count));
@@ -172,7 +175,7 @@ void read_factored_block(PagedStoreReader& store, BlockView block) {
     for (int r = 0; r < s.rows; ++r) {
         const std::int64_t w = extents[r];
         block.extent(r) = w == 0 ? 0 : int((w - (r + 1)) / s.rows + 1);
-        if (w != 0 && (w <= r || block.extent(r) > s.band)) corrupt_stream("row extent out of range");
+        if (w != 0 && (w <= r || block.extent(r) > s.band)) store.report_damage("estensione di riga fuori campo");
     }
 }
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "platform/io_error.hpp"
 #include "solver/equation_block.hpp"
 
 namespace klt {
@@ -43,6 +45,8 @@ class PageSource {
 public:
     virtual ~PageSource() = default;
     virtual void read_page(std::int32_t record, MutablePageBytes page) = 0;  // throws IoError
+    // The error of a stream that contradicts itself, naming the file it was read from.
+    virtual IoError damage(const std::string& reason) const = 0;
 };
 
 // The store's file held in memory: for tests, benchmarks and runs that need no disk.
@@ -50,6 +54,7 @@ class MemoryPageFile final : public PageSink, public PageSource {
 public:
     void write_page(std::int32_t record, PageBytes page) override;
     void read_page(std::int32_t record, MutablePageBytes page) override;
+    IoError damage(const std::string& reason) const override;
     std::int32_t record_count() const { return std::int32_t(records_.size()); }
     std::vector<std::byte> image() const;  // the file's bytes, record after record
 
@@ -63,6 +68,7 @@ public:
     explicit RecordPageFile(RecordFile& file) : file_(file) {}
     void write_page(std::int32_t record, PageBytes page) override;
     void read_page(std::int32_t record, MutablePageBytes page) override;
+    IoError damage(const std::string& reason) const override;
 
 private:
     RecordFile& file_;
@@ -95,6 +101,7 @@ public:
     void seek(BlockPosition at);
     void read(std::span<std::uint32_t> words);  // continues from the current position
     void read_values(std::span<double> values);  // two words each, low word first
+    [[noreturn]] void report_damage(const std::string& reason) const { throw source_.damage(reason); }
 
 private:
     void read_bytes(std::span<std::byte> bytes);  // whole words

@@ -21,6 +21,7 @@
 #include "solver/band_assembly.hpp"
 #include "solver/band_solve.hpp"
 #include "solver/block_factor.hpp"
+#include "solver/finite_results.hpp"
 #include "solver/nodal_loads.hpp"
 #include "solver/paged_block_store.hpp"
 #include "solver/solve_sizing.hpp"
@@ -164,6 +165,19 @@ void write_block_records(RecordFile& file, std::span<const double> values, int b
         write_real_record(file, values.subspan(b * record, record), std::int64_t(record));
 }
 
+// An overflowed displacement stops the job, naming its load case and equation.
+void check_solution_finite(Listing& listing, std::span<const double> solution, const BlockShape& shape) {
+    const std::size_t at = first_non_finite(solution);
+    if (at == solution.size()) return;
+    const std::size_t record = std::size_t(shape.loads) * shape.rows;
+    const std::size_t within = at % record;
+    const std::size_t equation = at / record * shape.rows + within % shape.rows + 1;
+    ReportLine what;
+    what << "Spostamento non Finito: Caso di Carico" << field_i(long(within / shape.rows) + 1, 5) << ", Equazione"
+         << field_i(long(equation), 7);
+    stop_on_non_finite(listing, what.text());
+}
+
 // Factorisation, then back-substitution from the store, with the progress lines on the screen.
 FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count) {
     Listing& listing = job.listing;
@@ -186,6 +200,7 @@ FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks,
         PagedStoreReader reader(pages);
         const std::vector<double> solution = solve_blocks(reader, factored.directory, shape,
                                                           reduced_load_records(blocks), show_blocks_left);
+        check_solution_finite(listing, solution, shape);
         write_block_records(control, solution, int(blocks.size()));
     }
     screen_line(listing, "Risoluzione Equazioni Completata!");

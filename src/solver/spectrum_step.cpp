@@ -9,6 +9,7 @@
 #include "job/solver_error.hpp"
 #include "platform/io_error.hpp"
 #include "solver/eigen_module.hpp"
+#include "solver/finite_results.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +243,22 @@ void print_spectrum_tables(Job& job, const ModalDataBlock& b, int nf) {
     }
 }
 
+// Every value the tables print must be a finite number: the first mode holding one that is not
+// stops the job.
+void check_modal_data_finite(Listing& listing, const ModalDataBlock& b, int nf) {
+    for (int m = 0; m < nf; ++m) {
+        bool finite = std::isfinite(b.frequency[m]) && std::isfinite(b.damping[m]);
+        for (const auto* group : {&b.effective_mass, &b.participation, &b.modal_coefficient, &b.spectral_displacement})
+            for (const auto& a : *group) finite = finite && std::isfinite(a[m]);
+        if (finite) continue;
+        ReportLine what;
+        what << "Valore Spettrale non Finito: Modo" << field_i(m + 1, 5);
+        stop_on_non_finite(listing, what.text());
+    }
+    for (const auto* sums : {&b.total_mass, &b.mass_ratio_sum, &b.significant_ratio_sum})
+        if (first_non_finite(*sums) != sums->size()) stop_on_non_finite(listing, "Somma delle Masse non Finita");
+}
+
 void run_spectrum_step(Job& job, const StoredModes& modes) {
     Listing& listing = job.listing;
     listing.page_check(0);
@@ -261,6 +278,7 @@ void run_spectrum_step(Job& job, const StoredModes& modes) {
     const SpectrumInput input{std::span(modes.mu).first(nf), std::span(modes.mode_factors).first(nf), &sums, spectra,
                               modes.iterations, modes.measure};
     const ModalDataBlock block = spectrum_analysis(card, input);
+    check_modal_data_finite(listing, block, nf);
     print_spectrum_tables(job, block, nf);
 
     // The block follows the mode factor record and ends the file, so a restart replaces it.

@@ -1,5 +1,6 @@
 // Report fields against the text a Fortran runtime writes for the same edit descriptors.
 #include "job/fields.hpp"
+#include "support/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +89,11 @@ TEST(Fields, ExponentFormsScaled) {
             << c.value << " in 1P" << c.letter << c.width << '.' << c.decimals;
 }
 
-TEST(Fields, NonFiniteKeepTheWidth) {
-    struct Case { double value; int width; std::string_view want; };
-    constexpr Case cases[] = {
-        {nan, 8, "     NaN"}, {inf, 8, "     Inf"}, {-inf, 8, "    -Inf"},
-        {nan, 3, "NaN"},      {inf, 3, "Inf"},      {-inf, 4, "-Inf"},
-        {nan, 2, "**"},       {inf, 2, "**"},       {-inf, 3, "***"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(field_f(c.value, c.width, 2), c.want) << c.value << " in F" << c.width;
-        EXPECT_EQ(field_e(c.value, c.width, 1), c.want) << c.value << " in E" << c.width;
-        EXPECT_EQ(field_e(c.value, c.width, 1, 'D', true), c.want) << c.value << " in 1PD" << c.width;
+TEST(Fields, NonFiniteValuesStopWithCode52) {
+    for (double bad : {nan, inf, -inf}) {
+        EXPECT_EQ(test::solver_error_code([&] { (void)field_f(bad, 8, 2); }), 52) << bad;
+        EXPECT_EQ(test::solver_error_code([&] { (void)field_e(bad, 12, 4); }), 52) << bad;
+        EXPECT_EQ(test::solver_error_code([&] { (void)field_e(bad, 12, 4, 'D', true); }), 52) << bad;
     }
 }
 

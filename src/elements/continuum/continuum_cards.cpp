@@ -2,6 +2,7 @@
 #include "elements/continuum/continuum_cards.hpp"
 
 #include "elements/continuum/plane_element.hpp"
+#include "elements/continuum/shell_errors.hpp"
 #include "elements/element_frame.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
@@ -262,7 +263,9 @@ void read_load_table(CardReader& cards, const ContinuumCardSpec& spec, const Con
                     step >= 0,
                 spec.load_table_error);
         int position = pressure;
-        if (spec.pressure_labels && pressure > 0) {
+        // Labels name defined pressures only: 0 is no label.
+        require(!spec.pressure_labels || pressure != 0, spec.load_table_error);
+        if (spec.pressure_labels) {
             const auto found = std::find_if(pressures.begin(), pressures.end(),
                                             [&](const PressureLoad& p) { return p.defined && p.number == pressure; });
             position = found == pressures.end() ? 0 : static_cast<int>(found - pressures.begin()) + 1;
@@ -329,12 +332,12 @@ const ContinuumCardSpec solid_cards{
 };
 
 const ContinuumCardSpec shell_cards{
-    .material_error = 56,
-    .temperature_error = 57,
-    .pressure_error = 76,
-    .load_table_error = 77,
-    .element_error = 58,
-    .allocation_error = 55,
+    .material_error = shell_material_card,
+    .temperature_error = shell_material_error,
+    .pressure_error = shell_pressure_card,
+    .load_table_error = shell_load_table_card,
+    .element_error = shell_element_card,
+    .allocation_error = shell_allocation,
     .temperature_cards = TemperatureCards::shell,
     .row_columns = 11,
     .pressure_labels = true,

@@ -3,13 +3,13 @@
 #pragma once
 #include <array>
 
+#include "elements/continuum/shell_errors.hpp"
 #include "elements/continuum/shell_material.hpp"
 #include "elements/continuum/shell_subtriangle.hpp"
 #include "numeric/geometry.hpp"
 
 namespace klt {
 
-inline constexpr int shell_geometry_error = 59;
 inline constexpr int shell_max_internal = 42;  // 4 corners and the centre x 6, 4 interior groups x 3
 
 // Rows e1, e2, e3 in global components: e1 along u, e2 along v made orthogonal to u. For a

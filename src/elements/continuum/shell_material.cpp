@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "elements/continuum/material_table.hpp"
+#include "elements/continuum/shell_errors.hpp"
 #include "job/solver_error.hpp"
 #include "numeric/matrix.hpp"
 
 namespace klt {
 namespace {
 
-constexpr int shell_material_error = 57;
 constexpr double degrees_to_radians = 0.017453292520882225;
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "elements/continuum/shell_errors.hpp"
 #include "job/solver_error.hpp"
 
 namespace klt {
 namespace {
 
-constexpr int geometry_error = 59;
 
 using Vec2 = std::array<double, 2>;
 using Triple = std::array<double, 3>;
@@ -20,7 +20,7 @@ Vec2 minus(const Vec2& a, const Vec2& b) { return {a[0] - b[0], a[1] - b[1]}; }
 double mean(const Triple& t) { return (t[0] + t[1] + t[2]) / 3.0; }
 
 void check_area(const SubTriangleShape& s) {
-    if (s.two_area == 0.0) report_solver_error(geometry_error);
+    if (s.two_area == 0.0) report_solver_error(shell_geometry_error);
 }
 
 // int t L_a L_b dA for t linear between its vertex values (exact).
@@ -206,7 +206,7 @@ Curvatures hct_curvatures(const Macro& m, int edge_modes) {
 
 void check_edges(const SubTriangleShape& s) {
     for (int k = 0; k < 3; ++k)
-        if (!(s.b[k] * s.b[k] + s.c[k] * s.c[k] > 0.0)) report_solver_error(geometry_error);
+        if (!(s.b[k] * s.b[k] + s.c[k] * s.c[k] > 0.0)) report_solver_error(shell_geometry_error);
 }
 
 Triple times_d(const ShellMaterial& d, const Triple& k) {

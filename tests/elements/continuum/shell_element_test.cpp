@@ -281,8 +281,9 @@ TEST(ShellElement, RecoveryOfUniformStrainAndCurvature) {
                 EXPECT_NEAR(got.centre[r], want[r], tol) << s.name << " " << groups << " " << r;
                 for (int c = 0; c < s.corners; ++c) EXPECT_NEAR(got.corner[c][r], want[r], tol) << c;
             }
-            if (s.corners == 3)
+            if (s.corners == 3) {
                 for (int i = 0; i < 6 * 18; ++i) EXPECT_EQ(rec.corner[3 + 4 * i], 0.0);
+            }
         }
 }
 
