@@ -55,24 +55,8 @@ struct BeamxRun {
         const std::string n = std::to_string(load_case);
         return node_table(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + std::string(4 - n.size(), ' ') + n);
     }
-    // The rows of a table: after its title, a blank, the heading lines and a blank, up to a blank.
-    std::vector<std::string> table_rows(const std::string& title) const {
-        const auto all = lines();
-        std::vector<std::string> rows;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i] != title) continue;
-            std::size_t j = i + 2;
-            while (j < all.size() && !all[j].empty()) ++j;
-            for (++j; j < all.size() && !all[j].empty(); ++j) rows.push_back(all[j]);
-            break;
-        }
-        return rows;
-    }
-    std::string line_starting(const std::string& prefix) const {
-        for (const auto& line : lines())
-            if (line.rfind(prefix, 0) == 0) return line;
-        return {};
-    }
+    std::vector<std::string> table_rows(const std::string& title) const { return test::table_rows(report, title); }
+    std::string line_starting(const std::string& prefix) const { return test::line_starting(report, prefix); }
     // The three station tables of an element in the first results table that lists it.
     std::array<StationRows, 3> station_tables(int element) const {
         std::string number = std::to_string(element);
