@@ -37,7 +37,8 @@ std::string tower_deck(TowerSize size) {
     deck.card("! Truss tower of %d x %d nodes a level and %d storeys, base held.", s, s, size.levels);
     deck.card("INPUT");
     deck.card("Truss tower %d x %d x %d", s, s, size.levels);
-    deck.card("%d -1 1 0 0 0 0 0", tower_node_count(size));
+    deck.card("%d -1 1 0 %d %d 0 0", tower_node_count(size), size.modes > 0 ? 1 : 0,
+              size.modes > 0 ? size.modes + 8 : 0);
     for (int level = 0; level <= size.levels; ++level)
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x) {
@@ -48,7 +49,7 @@ std::string tower_deck(TowerSize size) {
 
     deck.card("TRUSS");
     deck.card("1 %d 1", tower_member_count(size));
-    deck.card("1 2.1E8 1.2E-5 4.0E-3 78.5 0 1.0E-6");
+    deck.card("1 2.1E8 1.2E-5 4.0E-3 78.5 %s 1.0E-6", size.modes > 0 ? "7.85" : "0");
     deck.card("0 0 0 0 0 0 0 0");
     deck.card("0 0 0 0 0 0 0 0");
     deck.card("-1 0 0 0 0 0 0 0");
@@ -75,6 +76,10 @@ std::string tower_deck(TowerSize size) {
         for (int x = 0; x < s; ++x) deck.card("%d 1 10 0 0 0 0 0", node(x, y, size.levels));
     deck.card("0 0 0 0 0 0 0 0");
     deck.card("1 0 0 0 0 0 0 0");
+    if (size.modes > 0) {
+        deck.card("EIGEN");
+        deck.card("%d 0 0 0 0 0", size.modes);
+    }
     deck.card("STRES");
     deck.card("0");
     deck.card("END");

@@ -32,9 +32,9 @@ when both letters of a pair are given the second wins):
            and the results file is KLTTAPE6
 
 Exit status: 0 the job ended or was stopped by the user; 1-255 the job stopped with that error
-code; 64 no job and no window; 65 the job ended at a line that is no keyword, comment or command
-(a misspelt keyword); 99 a file that could not be read or written, or a keyword or command not
-built in.
+code (52: a result that is not a finite number); 64 no job and no window; 65 the job ended at a
+line that is no keyword, comment or command (a misspelt keyword); 99 a file that could not be
+read or written, or a keyword or command not built in.
 )";
 }
 

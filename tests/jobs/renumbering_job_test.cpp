@@ -147,7 +147,8 @@ TEST(RenumberingJob, CardFaultsNameTheirLine) {
         int code;
         int line;
     };
-    const std::string continuum_blocks = "1 1\n0\n0\n0\n0\n0\n0\n0\n";  // material 1 with one row, 5 cards
+    // Material 1 with one temperature row of two cards, then the five multiplier cards.
+    const std::string continuum_blocks = "1 1\n0 1000 0 0 0.25 0 0\n0 0 0 0\n0\n0\n0\n0\n0\n";
     const Case cases[] = {
         {"first node card", "INPUT\nT\n4 -1 0 1 0 0 0 0\n0 1 1 1 0 0 0 0 0 0 0 0\n", 10, 4},
         {"32 groups and a tie", "INPUT\nT\n2 -32 0 1 0 0 0 0\n1 2 1 1 0 0 0 0 0 0 0 0\n2 1 1 1 0 0 0 1 0 0 0 0\n",
@@ -162,7 +163,7 @@ TEST(RenumberingJob, CardFaultsNameTheirLine) {
         {"plane count", head + "PLANE\n4 1 -1 1 2 1 0\n", 34, 7},
         {"solid row count", head + "SOLID\n5 1 1 1 0 0\n1 -1\n", 63, 8},
         {"solid element", head + "SOLID\n5 2 1 1 0 0\n" + continuum_blocks + "1 1 2 3 4 1 2 3 4 0 0 0\n2 1 2 3 9 1 2 3 4 0 0 0\n", 62, 17},
-        {"shell element", head + "SHELL\n6 1 1 1 0 0\n1 1\n0\n0\n0\n0\n0\n0\n1 1 2 3 5 0 0 0 0 0\n", 58, 15},
+        {"shell element", head + "SHELL\n6 1 1 1 0 0\n1 1\n0 1000 0 0.25 0 0 0\n0\n0\n0\n0\n0\n1 1 2 3 5 0 0 0 0 0\n", 58, 15},
         {"bound spring", head + "BOUND\n7 1 0\n0\n5 1 0 0 0 1 0 0 0 0 0\n", 11, 9},
         {"group card", head + "TRUSS\n1 0 1\n", 70, 7},
         {"no keyword line", head + "SOLVE\n", 6, 6},
