@@ -474,5 +474,27 @@ TEST(ShellJob, StressRecordsCarryCornersThicknessAndCornerCount) {
         for (std::size_t row = 0; row < 6; ++row) EXPECT_EQ(tri.values[6 * nd + 48 + 3 + 4 * (row + 6 * j)], 0.0);
 }
 
+TEST(ShellJob, WeightAndSpinGoToTheirSets) {
+    // A 1 x 1 plate, t 0.1, weight 7 and density 3 per unit volume, every node held in X and Y:
+    // set A takes half the weight along Y and a spin of 2 about Z (printed as read, used squared).
+    // The reactions return rho t omega^2 int (x, y) dA = 0.6 each way and 0.1 x 7 x 0.5 = 0.35.
+    PlateDeck p;
+    p.nx = p.ny = 4;
+    p.weight = 7;
+    p.density = 3;
+    p.pressure_count = 0;
+    p.pressures.clear();
+    p.multipliers = "0 0 0 0 0 0 0 0\n0.5 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0\n";
+    TempDir dir;
+    const JobRun r = run_deck(dir, p.deck());
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    const Six total = totals(r.report, reactions);
+    EXPECT_NEAR(total[0], -0.6, 1e-9);
+    EXPECT_NEAR(total[1], -0.95, 1e-9);
+    EXPECT_NEAR(total[2], 0.0, 1e-9);
+    EXPECT_THAT(r.report, HasSubstr("\n  A       0.0000      0.5000      0.0000      0.0000      2.0000\n"));
+    EXPECT_THAT(r.report, HasSubstr("VOLUME =  1.0000D-01        PESO =  7.0000D-01        MASSA =  3.0000D-01"));
+}
+
 }  // namespace
 }  // namespace klt
