@@ -1,6 +1,7 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/continuum/plane_module.hpp"
 #include "elements/continuum/shell_module.hpp"
 #include "elements/line/beam_module.hpp"
 #include "elements/line/beamx_module.hpp"
@@ -23,6 +24,7 @@ ModuleTable shipped_modules() {
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
     modules.add(beamx_command, run_beamx_module);
+    modules.add(plane_command, run_plane_module);
     modules.add(shell_command, run_shell_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);
