@@ -422,6 +422,23 @@ TEST(PlaneJob, RestrainedAndTiedElements) {
     EXPECT_EQ(tk[0].nd(), 12);
     EXPECT_EQ(tk[0].dof_codes[2], 8 * 5 + 2);
     EXPECT_EQ(tk[0].dof_codes[6], 8 * 5 + 3);
+
+    // A membrane whose node 3 follows node 5 in X, Y and Z: ND 12 + 6.
+    Deck membrane;
+    membrane.group_card = "3 1 1 1 1 1 0";
+    membrane.nodes = {{0, 0, 0, {1, 1, 1, 1, 1, 1}},
+                      {1, 0, 0, {0, 1, 1, 1, 1, 1}},
+                      {1, 1, 0, {5, 5, 5, 1, 1, 1}},
+                      {0, 1, 0, {1, 0, 1, 1, 1, 1}},
+                      {3, 3, 0, {0, 0, 1, 0, 0, 0}}};
+    membrane.elements = {"1 1 2 3 4 1 0 0 1 1"};
+    membrane.loads = "5 1 1 0 0 0 0 0\n";
+    const PlaneJob m(membrane.text());
+    ASSERT_EQ(m.run.status, 0) << m.report;
+    const auto mk = m.stiffness_records();
+    ASSERT_EQ(mk.size(), 1u);
+    EXPECT_EQ(mk[0].nd(), 18);
+    EXPECT_EQ(mk[0].dof_codes[2], 8 * 5 + 1);
 }
 
 TEST(PlaneJob, EveryCodeEndsTheJobWithItsLine) {
