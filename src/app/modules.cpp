@@ -3,6 +3,7 @@
 
 #include "elements/continuum/plane_module.hpp"
 #include "elements/continuum/shell_module.hpp"
+#include "elements/continuum/solid_module.hpp"
 #include "elements/line/beam_module.hpp"
 #include "elements/line/beamx_module.hpp"
 #include "elements/line/bound.hpp"
@@ -25,6 +26,7 @@ ModuleTable shipped_modules() {
     modules.add(beam_command, run_beam_module);
     modules.add(beamx_command, run_beamx_module);
     modules.add(plane_command, run_plane_module);
+    modules.add(solid_command, run_solid_module);
     modules.add(shell_command, run_shell_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);

@@ -4,6 +4,7 @@
 #include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
+#include "support/work_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,10 @@ using test::run_keltrano;
 using test::TempDir;
 using test::write_file_text;
 
-using test::NodeValues;
-using test::node_table;
-using test::report_number;
 using test::is_node_row;
+using test::node_table;
+using test::NodeValues;
+using test::report_number;
 
 struct BeamJob {
     TempDir dir;
@@ -65,15 +66,7 @@ struct BeamJob {
         }
         return table;
     }
-    std::vector<ElementStressRecord> stress_records() const {
-        auto file = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
-        std::vector<ElementStressRecord> records;
-        while (file.next_record_length() >= 0) {
-            if (file.next_record_length() == 14 * 4) file.skip_record();  // group header
-            else records.push_back(read_stress_record(file, {}));
-        }
-        return records;
-    }
+    std::vector<ElementStressRecord> stress_records() const { return test::element_stress_records(dir / "T.001"); }
 
 private:
     static std::string field(int n) {
