@@ -131,7 +131,8 @@ TEST(Reliability, HugeCountsAllocateNothingAheadOfTheirCards) {
     }
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "KB resident";  // the tables would take gigabytes
+    // Far below the gigabytes the tables would take; a sanitizer build maps shadow memory as well.
+    EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "KB resident";
 }
 
 TEST(Reliability, DamagedBlockStoreNamesItsFile) {
