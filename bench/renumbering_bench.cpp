@@ -49,7 +49,7 @@ Model brick_column() {
     std::ostringstream d;
     d << node_cards(m.node_count, at);
     const int elements = (side - 1) * (side - 1) * (levels - 1);
-    d << "SOLID\n5 " << elements << " 1 1 0 0\n1 1\n0\n0\n0\n0\n0\n0\n0\n";
+    d << "SOLID\n5 " << elements << " 1 1 0 0\n1 1\n0 1000 0 0 0.25 0 0\n0 0 0 0\n0\n0\n0\n0\n0\n";
     int e = 0;
     for (int k = 0; k + 1 < levels; ++k)
         for (int j = 0; j + 1 < side; ++j)
@@ -72,7 +72,7 @@ Model shell_plate() {
         for (int i = 0; i < along; ++i) at[node(i, j) - 1] = {double(i), double(j), 0.0};
     std::ostringstream d;
     d << node_cards(m.node_count, at);
-    d << "SHELL\n6 " << (across - 1) * (along - 1) << " 1 1 0 0 0 0\n1 1\n0\n0\n0\n0\n0\n0\n";
+    d << "SHELL\n6 " << (across - 1) * (along - 1) << " 1 1 0 0 0 0\n1 1\n0 1000 0 0.25 0 0 0\n0\n0\n0\n0\n0\n";
     int e = 0;
     for (int j = 0; j + 1 < across; ++j)
         for (int i = 0; i + 1 < along; ++i)

@@ -1,6 +1,7 @@
 // The analysis modules and file commands this program is built with.
 #include "app/modules.hpp"
 
+#include "elements/continuum/plane_module.hpp"
 #include "elements/continuum/shell_module.hpp"
 #include "elements/line/beam_module.hpp"
 #include "elements/line/bound.hpp"
@@ -21,6 +22,7 @@ ModuleTable shipped_modules() {
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(plane_command, run_plane_module);
     modules.add(shell_command, run_shell_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);

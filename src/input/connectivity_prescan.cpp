@@ -1,6 +1,7 @@
 // Reads ahead through the node and element cards for the connectivity that renumbering needs.
 #include "input/connectivity_prescan.hpp"
 
+#include "elements/continuum/continuum_cards.hpp"
 #include "elements/element_frame.hpp"
 #include "input/cuthill_mckee.hpp"
 #include "input/nodal_data.hpp"
@@ -29,7 +30,6 @@ constexpr int max_groups = 32;
 struct ModuleCodes {
     int count = 0;         // a negative count on the group card
     int element_card = 0;  // element number or node out of range
-    int temperature = 0;   // continuum: a negative row count
     int pressure = 0;      // continuum: a negative pressure count
 };
 
@@ -43,13 +43,13 @@ struct ModuleRow {
 };
 
 constexpr std::array<ModuleRow, 7> module_rows{{
-    {"TRUSS", Module::truss, 1, {15, 21, 0, 0}},
-    {"BEAM", Module::beam, 2, {24, 30, 0, 0}},
-    {"BEAMX", Module::beamx, 2, {24, 30, 0, 0}},
-    {"PLANE", Module::plane, 4, {34, 38, 36, 34}},
-    {"SOLID", Module::solid, 5, {66, 62, 63, 64}},
-    {"SHELL", Module::shell, 6, {54, 58, 56, 54}},
-    {"BOUND", Module::bound, 7, {9, 11, 0, 0}},
+    {"TRUSS", Module::truss, 1, {15, 21, 0}},
+    {"BEAM", Module::beam, 2, {24, 30, 0}},
+    {"BEAMX", Module::beamx, 2, {24, 30, 0}},
+    {"PLANE", Module::plane, 4, {34, 38, 34}},
+    {"SOLID", Module::solid, 5, {66, 62, 64}},
+    {"SHELL", Module::shell, 6, {54, 58, 54}},
+    {"BOUND", Module::bound, 7, {9, 11, 0}},
 }};
 
 class Prescan {
@@ -174,16 +174,13 @@ private:
         }
         case Module::plane:
             if (type == 3) group.type = 3;
-            skip_continuum_cards(w[2], w[6], codes, 2);
-            read_elements(group, ne, codes, 4, 9, IncrementFrom::current_card);
+            read_continuum_group(group, plane_cards, codes, {ne, w[2], w[3], w[6]});
             break;
         case Module::solid:
-            skip_continuum_cards(w[2], w[4], codes, 2);
-            read_elements(group, ne, codes, 8, 12, IncrementFrom::last_active_card);
+            read_continuum_group(group, solid_cards, codes, {ne, w[2], w[3], w[4]});
             break;
         case Module::shell:
-            skip_continuum_cards(w[2], w[5], codes, 1);
-            read_elements(group, ne, codes, 4, 10, IncrementFrom::last_active_card);
+            read_continuum_group(group, shell_cards, codes, {ne, w[2], w[3], w[5]});
             break;
         case Module::bound:
             skip_lines(1);
@@ -194,24 +191,31 @@ private:
         return group;
     }
 
-    // Per material a card with its number and row count, then its rows; then the pressure,
-    // temperature and multiplier cards and, with pressures, the element load table.
-    void skip_continuum_cards(int nummat, int npres, const ModuleCodes& codes, int cards_per_row) {
-        if (nummat < 0) report_solver_error(codes.count);
-        if (npres < 0) report_solver_error(codes.pressure);
-        for (int m = 0; m < std::max(nummat, 1); ++m) {
-            int number = 0, rows = 0;
-            cards_.next().read(number, rows);
-            if (rows < 0) report_solver_error(codes.temperature);
-            skip_lines(static_cast<long>(cards_per_row) * std::max(rows, 1));
-        }
-        skip_lines(npres + 5L);
-        if (npres > 0) skip_load_table();
+    // The shared continuum blocks and element cards through the modules' own reading layer, with
+    // nothing listed; only the counts it takes as given are checked here first.
+    void read_continuum_group(ConnectivityGroup& group, const ContinuumCardSpec& spec, const ModuleCodes& codes,
+                              ContinuumGroupSizes sizes) {
+        if (sizes.materials < 0) report_solver_error(codes.count);
+        if (sizes.max_rows < 0) report_solver_error(codes.count);
+        if (sizes.pressures < 0) report_solver_error(codes.pressure);
+        sizes.materials = std::max(sizes.materials, 1);
+        sizes.max_rows = std::max(sizes.max_rows, 1);
+        const ContinuumGroupTables tables = read_group_tables(cards_, spec, sizes, node_count_, nullptr);
+        const int width = group.width();
+        read_continuum_elements(
+            cards_, spec, tables, node_count_, [](ContinuumElementCard&) {},
+            [&](const ContinuumElement& e) {
+                grow_slots(group, static_cast<std::size_t>(e.number) * width,
+                           static_cast<std::size_t>(sizes.elements) * width);
+                std::copy(e.nodes.begin(), e.nodes.begin() + std::min<std::ptrdiff_t>(width, e.nodes.size()),
+                          group.nodes.begin() + static_cast<std::ptrdiff_t>(e.number - 1) * width);
+            },
+            [](int) {});
     }
 
     // Element cards by the module's generation rule: N first, then the nodes, the increment at
     // `increment_position` (1-based); the values between are read as reals, as the cards hold
-    // integers and reals there. A wedge card (seventh and eighth nodes 0) is kept as a brick.
+    // integers and reals there.
     void read_elements(ConnectivityGroup& group, int ne, const ModuleCodes& codes, int nodes_per_element,
                        int increment_position, IncrementFrom rule, bool extra_card_rule = false) {
         const int width = group.width();
@@ -225,8 +229,6 @@ private:
                       std::span<double>(between).first(increment_position - 2 - nodes_per_element), g.increment);
             if (g.number < 1 || g.number > ne) report_solver_error(codes.element_card);
             if (g.nodes[0] > 0) {
-                if (nodes_per_element == 8 && g.nodes[6] == 0 && g.nodes[7] == 0)
-                    g.nodes = {g.nodes[0], g.nodes[1], g.nodes[2], g.nodes[2], g.nodes[3], g.nodes[4], g.nodes[5], g.nodes[5]};
                 check_active_nodes(g, nodes_per_element, codes.element_card, group.type == 1);
                 // Under interface modes 1 and 3 a negative station code brings one more card.
                 extra_card = extra_card_rule && between[4] < 0;

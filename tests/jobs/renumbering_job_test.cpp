@@ -82,6 +82,28 @@ int half_band(const JobRun& run) {
     return -1;
 }
 
+// The tables under `headings` agree node by node (element by element) to round-off.
+void expect_same_tables(const JobRun& plain, const JobRun& renumbered, std::initializer_list<const char*> headings) {
+    for (const auto* heading : headings) {
+        const auto want = rows_under(plain, heading);
+        const auto got = rows_under(renumbered, heading);
+        ASSERT_EQ(got.size(), want.size()) << heading;
+        for (const auto& [node, values] : want) {
+            ASSERT_EQ(got.at(node).size(), values.size()) << node;
+            for (std::size_t k = 0; k < values.size(); ++k)
+                EXPECT_NEAR(got.at(node)[k], values[k], 1e-9 + 1e-6 * std::abs(values[k])) << heading << node;
+        }
+    }
+}
+
+// The new numbers stand in the NOPT column: a permutation of the nodes.
+void expect_order_is_a_permutation(const JobRun& run) {
+    std::vector<int> nopt;
+    for (const auto& [node, values] : rows_under(run, "NUMERI DI EQUAZIONE")) nopt.push_back(int(values.back()));
+    std::sort(nopt.begin(), nopt.end());
+    for (std::size_t i = 0; i < nopt.size(); ++i) EXPECT_EQ(nopt[i], int(i) + 1);
+}
+
 TEST(RenumberingJob, LadderGivesTheSameAnswersInANarrowerBand) {
     const JobRun plain = run_deck(ladder_deck(6, 0));
     ASSERT_EQ(plain.exit_status, 0) << plain.report;
@@ -92,23 +114,51 @@ TEST(RenumberingJob, LadderGivesTheSameAnswersInANarrowerBand) {
         EXPECT_LT(half_band(renumbered), half_band(plain));
         EXPECT_THAT(renumbered.report, HasSubstr("Max. Differenza Nodale:   Originale ="));
         EXPECT_EQ(renumbered.table_rows("DATI NODALI GENERATI").empty(), option == 1);
-        for (const auto* heading : {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
-                                    "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"}) {
-            const auto want = rows_under(plain, heading);
-            const auto got = rows_under(renumbered, heading);
-            ASSERT_EQ(got.size(), want.size()) << heading;
-            for (const auto& [node, values] : want) {
-                ASSERT_EQ(got.at(node).size(), values.size()) << node;
-                for (std::size_t k = 0; k < values.size(); ++k)
-                    EXPECT_NEAR(got.at(node)[k], values[k], 1e-9 + 1e-6 * std::abs(values[k])) << heading << node;
-            }
-        }
-        // The new numbers stand in the NOPT column: a permutation of the nodes.
-        std::vector<int> nopt;
-        for (const auto& [node, values] : rows_under(renumbered, "NUMERI DI EQUAZIONE")) nopt.push_back(int(values.back()));
-        std::sort(nopt.begin(), nopt.end());
-        for (std::size_t i = 0; i < nopt.size(); ++i) EXPECT_EQ(nopt[i], int(i) + 1);
+        expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                               "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+        expect_order_is_a_permutation(renumbered);
     }
+}
+
+// A simply supported 4 x 4 shell plate under a central point load, its 25 nodes numbered by a
+// scattering permutation of the grid.
+std::string scattered_plate_deck(int option) {
+    constexpr int side = 5, nodes = side * side;
+    const auto number = [](int i, int j) { return (7 * (j * side + i)) % nodes + 1; };
+    std::vector<std::string> cards(nodes + 1);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const bool edge = i == 0 || j == 0 || i == side - 1 || j == side - 1;
+            std::ostringstream c;
+            c << number(i, j) << " 1 1 " << (edge ? 1 : 0) << " 0 0 1 " << 0.25 * i << ' ' << 0.25 * j << " 0 0 0\n";
+            cards[number(i, j)] = c.str();
+        }
+    std::ostringstream d;
+    d << "INPUT\nPiastra numerata a salti\n" << nodes << " 1 1 " << option << " 0 0 0 0\n";
+    for (int n = 1; n <= nodes; ++n) d << cards[n];
+    d << "SHELL\n6 16 1 1 0 0 0 0\n1 1 0 0 0\n0 10920 0 0.3 0 0 0\n";
+    for (int k = 0; k < 5; ++k) d << "0 0 0 0 0 0 0 0\n";
+    int e = 0;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i)
+            d << ++e << ' ' << number(i, j) << ' ' << number(i + 1, j) << ' ' << number(i + 1, j + 1) << ' '
+              << number(i, j + 1) << " 1 0.1 0 0 0\n";
+    d << "SOLVE\n" << number(2, 2) << " 1 0 0 -1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(RenumberingJob, ScatteredShellPlateGivesTheSameAnswers) {
+    const JobRun plain = run_deck(scattered_plate_deck(0));
+    ASSERT_EQ(plain.exit_status, 0) << plain.report;
+    const JobRun renumbered = run_deck(scattered_plate_deck(1));
+    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
+    EXPECT_LT(half_band(renumbered), half_band(plain));
+    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+    expect_order_is_a_permutation(renumbered);
+    // The centre sinks under its load.
+    const auto centre = rows_under(renumbered, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1").at((7 * 12) % 25 + 1);
+    EXPECT_LT(centre[2], 0);
 }
 
 TEST(RenumberingJob, ChainIsNumberedFromItsEndAndReported) {
@@ -147,7 +197,8 @@ TEST(RenumberingJob, CardFaultsNameTheirLine) {
         int code;
         int line;
     };
-    const std::string continuum_blocks = "1 1\n0\n0\n0\n0\n0\n0\n0\n";  // material 1 with one row, 5 cards
+    // Material 1 with one temperature row of two cards, then the five multiplier cards.
+    const std::string continuum_blocks = "1 1\n0 1000 0 0 0.25 0 0\n0 0 0 0\n0\n0\n0\n0\n0\n";
     const Case cases[] = {
         {"first node card", "INPUT\nT\n4 -1 0 1 0 0 0 0\n0 1 1 1 0 0 0 0 0 0 0 0\n", 10, 4},
         {"32 groups and a tie", "INPUT\nT\n2 -32 0 1 0 0 0 0\n1 2 1 1 0 0 0 0 0 0 0 0\n2 1 1 1 0 0 0 1 0 0 0 0\n",
@@ -162,7 +213,7 @@ TEST(RenumberingJob, CardFaultsNameTheirLine) {
         {"plane count", head + "PLANE\n4 1 -1 1 2 1 0\n", 34, 7},
         {"solid row count", head + "SOLID\n5 1 1 1 0 0\n1 -1\n", 63, 8},
         {"solid element", head + "SOLID\n5 2 1 1 0 0\n" + continuum_blocks + "1 1 2 3 4 1 2 3 4 0 0 0\n2 1 2 3 9 1 2 3 4 0 0 0\n", 62, 17},
-        {"shell element", head + "SHELL\n6 1 1 1 0 0\n1 1\n0\n0\n0\n0\n0\n0\n1 1 2 3 5 0 0 0 0 0\n", 58, 15},
+        {"shell element", head + "SHELL\n6 1 1 1 0 0\n1 1\n0 1000 0 0.25 0 0 0\n0\n0\n0\n0\n0\n1 1 2 3 5 0 0 0 0 0\n", 58, 15},
         {"bound spring", head + "BOUND\n7 1 0\n0\n5 1 0 0 0 1 0 0 0 0 0\n", 11, 9},
         {"group card", head + "TRUSS\n1 0 1\n", 70, 7},
         {"no keyword line", head + "SOLVE\n", 6, 6},

@@ -92,7 +92,7 @@ const std::string reactions = "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"
 
 std::string num(double v) {
     std::ostringstream s;
-    s.precision(17);
+    s.precision(15);
     s << v;
     return s.str();
 }
@@ -103,7 +103,7 @@ std::string num(double v) {
 struct PlateDeck {
     int nx = 8, ny = 8;
     double lx = 1, ly = 1, t = 0.1, e = 10920, nu = 0.3;
-    enum Edges { simple, clamped, free } edges = simple;
+    enum Edges { simple, clamped, free, wall } edges = simple;  // wall: in the X-Z plane, foot fixed
     int rotation_flag = 0, interior_switch = 0;
     double foundation = 0;
     double weight = 0, density = 0, alpha = 0;
@@ -126,6 +126,12 @@ struct PlateDeck {
             for (int i = 0; i <= nx; ++i) {
                 const bool xe = i == 0 || i == nx, ye = j == 0 || j == ny;
                 int r[6] = {1, 1, 0, 0, 0, 1};
+                if (edges == wall) {
+                    // In the wall's plane X, Z and the rotation about Y are held; the foot is fixed.
+                    d << node(i, j) << (j == 0 ? " 1 1 1 1 1 1 " : " 1 0 1 0 1 0 ") << num(lx * i / nx) << " 0 "
+                      << num(ly * j / ny) << " 0 0\n";
+                    continue;
+                }
                 if (edges != free && (xe || ye)) r[2] = 1;
                 if (edges == clamped && (xe || ye)) r[3] = r[4] = 1;
                 if (edges == simple && xe) r[3] = 1;
@@ -217,6 +223,277 @@ TEST(ShellJob, ClampedPlateMeetsTimoshenko) {
     p.nx = p.ny = 16;
     p.edges = PlateDeck::clamped;
     EXPECT_NEAR(centre_deflection(p), 0.00126532, 0.01 * 0.00126532);
+}
+
+
+// The deck with its first line equal to `from` replaced by `to`.
+std::string replaced(std::string deck, const std::string& from, const std::string& to) {
+    const auto at = deck.find("\n" + from + "\n");
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) deck.replace(at + 1, from.size(), to);
+    return deck;
+}
+
+// Two elements on a 3 x 2 node grid, pressure label 1 on both in set A.
+PlateDeck small_plate() {
+    PlateDeck p;
+    p.nx = 2;
+    p.ny = 1;
+    return p;
+}
+
+TEST(ShellJob, BadCardsStopWithTheirCodes) {
+    const std::string deck = small_plate().deck();
+    struct Case {
+        std::string from, to;
+        int code;
+    };
+    const Case cases[] = {
+        {"6 2 1 1 0 1 0 0", "6 2 1 1 0 -1 0 0", 54},   // a negative pressure count
+        {"6 2 1 1 0 1 0 0", "5 2 1 1 0 1 0 0", 54},    // not a shell group
+        {"6 2 1 1 0 1 0 0", "6 2 1 1 0 1 -1 0", 54},   // a negative foundation modulus
+        {"1 1 0 0 0", "1 2 0 0 0", 56},                // more rows than MAXTEMP
+        {"1 1 0 0 0", "2 1 0 0 0", 56},                // material outside 1..NUMMAT
+        {"0 10920 0 0.3 0 0 0", "0 0 0 0.3 0 0 0", 57},  // E(N) not positive
+        {"1 1 1 0", "1 3 1 0", 76},                    // pressure type 3
+        {"1 1 1 0", "0 1 1 0", 76},                    // label below 1
+        {"1 1 1 2 1", "1 2 1 2 1", 77},                // a label no pressure card gave
+        {"1 1 1 2 1", "1 0 1 2 1", 77},                // label 0
+        {"1 1 1 2 1", "9 1 1 2 1", 77},                // set 9
+        {"1 1 2 5 4 1 0.1 0 0 1", "1 1 2 5 4 1 0 0 0 1", 58},  // thickness 0
+        {"1 1 2 5 4 1 0.1 0 0 1", "3 1 2 5 4 1 0.1 0 0 1", 58},  // element outside 1..NEL
+        {"1 1 2 5 4 1 0.1 0 0 1", "1 1 2 5 7 1 0.1 0 0 1", 58},  // node outside the model
+        {"1 1 2 5 4 1 0.1 0 0 1", "1 1 2 5 4 2 0.1 0 0 1", 58},  // material outside 1..NUMMAT
+        {"1 1 2 5 4 1 0.1 0 0 1", "1 1 1 5 4 1 0.1 0 0 1", 59},  // coincident corners
+        {"1 1 2 5 4 1 0.1 0 0 1", "1 1 2 3 3 1 0.1 0 0 1", 59},  // corners on a line
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const JobRun r = run_deck(dir, replaced(deck, c.from, c.to));
+        EXPECT_EQ(r.run.status, c.code) << c.to;
+        char line[96];
+        std::snprintf(line, sizeof line, "\nMessaggio di Errore del Solutore - Codice di Errore =%4d - Esecuzione Terminata\n",
+                      c.code);
+        EXPECT_NE(r.report.find(line), std::string::npos) << c.to;
+    }
+}
+
+TEST(ShellJob, PressureLabelsAndTriangles) {
+    // Labels 7 and 3, then 7 again: two pressures, 7 now of value 2; the table names labels.
+    PlateDeck p = small_plate();
+    p.pressure_count = 3;
+    p.pressures = "7 1 5 0\n3 1 1 0\n7 1 2 0\n";
+    p.load_table = "1 7 1 0 0\n2 3 2 0 0\n";
+    std::string deck = replaced(p.deck(), "2 2 3 6 5 1 0.1 0 0 1", "2 2 3 6 6 1 0.1 0 0 1");
+    TempDir dir;
+    const JobRun r = run_deck(dir, deck);
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    // Element 1 carries the first place (label 7) in set A, element 2 the second (label 3) in set B.
+    EXPECT_THAT(r.report, HasSubstr("\n     1     1     0     0     0     0     0     0     0\n"
+                                    "     2     0     2     0     0     0     0     0     0\n"));
+    // The triangle's row shows K = L.
+    EXPECT_THAT(r.report, HasSubstr("\n     2     2     3     6     6     1     *"));
+    // Load case 1 takes set A: 2 on element 1 (area 0.5), nothing on the triangle.
+    EXPECT_NEAR(totals(r.report, reactions)[2], -2 * 0.5, 1e-9);
+}
+
+TEST(ShellJob, FreePlateOnAFoundationSettlesEvenly) {
+    // 4 x 3 elements of 0.5 x 0.4; q = 1, k = 250: w = q / k everywhere and no moments.
+    PlateDeck p;
+    p.nx = 4;
+    p.ny = 3;
+    p.lx = 2;
+    p.ly = 1.2;
+    p.edges = PlateDeck::free;
+    p.foundation = 250;
+    TempDir dir;
+    const JobRun r = run_deck(dir, p.deck());
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    for (int n = 1; n <= 20; ++n) {
+        const auto row = node_row(r.report, displacements, n);
+        ASSERT_TRUE(row) << n;
+        EXPECT_NEAR((*row)[2], 1.0 / 250, 1e-12) << n;
+        EXPECT_NEAR((*row)[3], 0.0, 1e-12) << n;
+    }
+    for (int e = 1; e <= 12; ++e)
+        for (double v : shell_values(r.report, e)) EXPECT_NEAR(v, 0.0, 1e-9) << e;
+}
+
+TEST(ShellJob, ThroughThicknessGradientOfClampedAndFreePlates) {
+    // E 10920, nu 0.3, t 0.1 (D = 1), alpha 1e-5, g = 200: M = D (1 + nu) alpha g = 0.0026 and
+    // surface stresses E alpha g t / (2 (1 - nu)) = 1.56.
+    PlateDeck p;
+    p.nx = p.ny = 4;
+    p.edges = PlateDeck::clamped;
+    p.alpha = 1e-5;
+    p.gradient = 200;
+    p.pressure_count = 0;
+    p.pressures.clear();
+    p.multipliers = "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+    const double m = p.rigidity() * 1.3 * 1e-5 * 200, s = 10920 * 1e-5 * 200 * 0.1 / (2 * 0.7);
+    {
+        TempDir dir;
+        const JobRun r = run_deck(dir, p.deck());
+        ASSERT_EQ(r.run.status, 0) << r.run.err;
+        for (int e : {1, 6, 16}) {
+            const Six centre = shell_values(r.report, e);
+            EXPECT_NEAR(std::abs(centre[3]), m, 1e-6) << e;
+            EXPECT_NEAR(std::abs(centre[4]), m, 1e-6) << e;
+            EXPECT_NEAR(centre[5], 0.0, 1e-9) << e;
+        }
+        // The upper face line follows "Centro": S-xx of the face.
+        const auto at = r.report.find("\nCentro", r.report.find("  Elemento     6  -  "));
+        EXPECT_NEAR(std::abs(parse_field(r.report.substr(at + 7, 12))), s, 1e-3);
+    }
+    // The same plate held at one corner only bends freely: no moments.
+    p.edges = PlateDeck::free;
+    std::string deck = replaced(p.deck(), "1 1 1 0 0 0 1 0 0 0 0 0", "1 1 1 1 1 1 1 0 0 0 0 0");
+    TempDir dir;
+    const JobRun r = run_deck(dir, deck);
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    for (int e : {1, 6, 16})
+        for (double v : shell_values(r.report, e)) EXPECT_NEAR(v, 0.0, 1e-9) << e;
+}
+
+// The Scordelis-Lo roof: R 25, L 50, 80 degrees, t 0.25, E 4.32e8, nu 0, self-weight 90 per unit
+// area, on rigid diaphragms. A quarter: x from the diaphragm (0) to mid-span (25), the angle from
+// the crown (0) to the free edge (40 degrees); rotation springs for the facets' normal rotations.
+std::string roof_deck(int n) {
+    std::ostringstream d;
+    d << "INPUT\nCopertura di Scordelis-Lo\n" << (n + 1) * (n + 1) << " 1 1 0 0 0 0 0\n";
+    const double pi = std::numbers::pi;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            int r[6] = {0, 0, 0, 0, 0, 0};
+            if (i == 0) r[1] = r[2] = 1;                  // diaphragm
+            if (i == n) r[0] = r[4] = r[5] = 1;           // mid-span symmetry
+            if (j == 0) r[1] = r[3] = r[5] = 1;           // crown symmetry
+            const double angle = 40.0 * pi / 180 * j / n;
+            d << j * (n + 1) + i + 1;
+            for (int c : r) d << ' ' << c;
+            d << ' ' << num(25.0 * i / n) << ' ' << num(25 * std::sin(angle)) << ' ' << num(25 * std::cos(angle))
+              << " 0 0\n";
+        }
+    d << "SHELL\n6 " << n * n << " 1 1 1 0 0 0\n1 1 360 0 0\n0 4.32e8 0 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n-1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1;
+            d << j * n + i + 1 << ' ' << a << ' ' << a + 1 << ' ' << a + n + 2 << ' ' << a + n + 1 << " 1 0.25 0 0 1\n";
+        }
+    d << "SOLVE\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+double roof_edge_deflection(int n) {
+    TempDir dir;
+    const JobRun r = run_deck(dir, roof_deck(n));
+    EXPECT_EQ(r.run.status, 0) << r.run.err;
+    const auto row = node_row(r.report, displacements, (n + 1) * (n + 1));
+    EXPECT_TRUE(row.has_value());
+    return row ? (*row)[2] : 0.0;
+}
+
+TEST(ShellJob, ScordelisLoRoof) {
+    // The published mid-side deflection of the free edge: 0.3024 downward.
+    const double w16 = roof_edge_deflection(16);
+    EXPECT_NEAR(w16, -0.3024, 0.03 * 0.3024);
+    std::printf("Scordelis-Lo free edge mid-span: 16 x 16 %.5f\n", w16);
+}
+
+TEST(ShellJob, SimplySupportedPlateFrequency) {
+    // omega_1 = 2 pi^2 / a^2 sqrt(D / (rho t)) with D = 1, rho = 2, t = 0.1.
+    PlateDeck p;
+    p.density = 2;
+    p.analysis = 1;
+    p.load_cases = 0;
+    p.pressure_count = 0;
+    p.pressures.clear();
+    p.eigen = " 1 0 0 0 0 0\n";
+    TempDir dir;
+    const JobRun r = run_deck(dir, p.deck());
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::old_file);
+    const ModuleStatusBlock status = read_module_status_block(control);
+    RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
+    results.skip_records(status.block_count);
+    const StoredModes modes = read_stored_modes(results, 1);
+    const double omega = 1 / std::sqrt(modes.mu[0]);
+    const double exact = 2 * std::numbers::pi * std::numbers::pi * std::sqrt(1 / (2 * 0.1));
+    EXPECT_NEAR(omega, exact, 0.02 * exact);
+}
+
+TEST(ShellJob, HydrostaticWallCarriesItsWater) {
+    // A wall 3 wide and 4 high in the X-Z plane, fixed at its foot, water of 20 per unit volume up
+    // to Z = 3: g Zf^2 / 2 = 90 per unit width. Rows of elements have their centroids at Z 0.5,
+    // 1.5, 2.5 and 3.5; the top row lies above the water and takes nothing.
+    PlateDeck p;
+    p.nx = 3;
+    p.ny = 4;
+    p.lx = 3;
+    p.ly = 4;
+    p.edges = PlateDeck::wall;
+    p.pressures = "5 2 20 3\n";
+    p.load_table = "1 5 1 12 1\n";
+    TempDir dir;
+    const JobRun r = run_deck(dir, p.deck());
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NEAR(std::abs(totals(r.report, reactions)[1]), 20 * 3 * 3 * 3 / 2.0, 1e-6);
+    EXPECT_THAT(r.report, HasSubstr("\n     9    11    12    16    15     1     *   1.00E-01"));
+    EXPECT_THAT(r.report, HasSubstr("\n    10    13    14    18    17     1         1.00E-01"));
+}
+
+TEST(ShellJob, StressRecordsCarryCornersThicknessAndCornerCount) {
+    // Element 1 a quadrilateral, element 2 a triangle; node 6's translations follow node 5
+    // through the rigid offset between them, so element 2 gains two freedoms per translation.
+    PlateDeck p = small_plate();
+    std::string deck = replaced(p.deck(), "2 2 3 6 5 1 0.1 0 0 1", "2 2 3 6 6 1 0.1 0 0 1");
+    deck = replaced(deck, "6 1 1 1 1 1 1 1 1 0 0 0", "6 5 5 5 1 1 1 1 1 0 0 0");
+    TempDir dir;
+    const JobRun r = run_deck(dir, deck);
+    ASSERT_EQ(r.run.status, 0) << r.run.err << r.report;
+    RecordFile stress = RecordFile::open_sequential(dir / "job.001", 1, FileStatus::old_file);
+    const GroupHeader header = read_group_header(stress);
+    EXPECT_EQ(header[0], 6);
+    EXPECT_EQ(header[1], 2);
+    const ElementStressRecord quad = read_stress_record(stress, {});
+    const ElementStressRecord tri = read_stress_record(stress, {});
+    EXPECT_EQ(quad.nd(), 24);
+    EXPECT_EQ(tri.nd(), 18 + 6);
+    for (const ElementStressRecord* e : {&quad, &tri}) {
+        const std::size_t nd = e->location.size();
+        EXPECT_EQ(e->stress_rows, 6);
+        EXPECT_EQ(e->material, 1);
+        ASSERT_EQ(e->values.size(), 30 * nd + 50);
+        EXPECT_EQ(e->values[30 * nd + 48], 0.1);
+    }
+    EXPECT_EQ(quad.values.back(), 4.0);
+    EXPECT_EQ(tri.values.back(), 3.0);
+    const std::size_t nd = tri.location.size();
+    for (std::size_t j = 0; j < nd; ++j)
+        for (std::size_t row = 0; row < 6; ++row) EXPECT_EQ(tri.values[6 * nd + 48 + 3 + 4 * (row + 6 * j)], 0.0);
+}
+
+TEST(ShellJob, WeightAndSpinGoToTheirSets) {
+    // A 1 x 1 plate, t 0.1, weight 7 and density 3 per unit volume, every node held in X and Y:
+    // set A takes half the weight along Y and a spin of 2 about Z (printed as read, used squared).
+    // The reactions return rho t omega^2 int (x, y) dA = 0.6 each way and 0.1 x 7 x 0.5 = 0.35.
+    PlateDeck p;
+    p.nx = p.ny = 4;
+    p.weight = 7;
+    p.density = 3;
+    p.pressure_count = 0;
+    p.pressures.clear();
+    p.multipliers = "0 0 0 0 0 0 0 0\n0.5 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0\n";
+    TempDir dir;
+    const JobRun r = run_deck(dir, p.deck());
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    const Six total = totals(r.report, reactions);
+    EXPECT_NEAR(total[0], -0.6, 1e-9);
+    EXPECT_NEAR(total[1], -0.95, 1e-9);
+    EXPECT_NEAR(total[2], 0.0, 1e-9);
+    EXPECT_THAT(r.report, HasSubstr("\n  A       0.0000      0.5000      0.0000      0.0000      2.0000\n"));
+    EXPECT_THAT(r.report, HasSubstr("VOLUME =  1.0000D-01        PESO =  7.0000D-01        MASSA =  3.0000D-01"));
 }
 
 }  // namespace

@@ -23,11 +23,14 @@ struct Spread {
     std::array<double, 3> coef{};
 };
 
+// Zero coefficients are left out: a facet parallel to the global axes spreads each freedom once.
 void spread_row(Spread& s, int first, const Vec3& row, int components) {
-    s.count = components;
+    s.count = 0;
     for (int j = 0; j < components; ++j) {
-        s.index[j] = first + j;
-        s.coef[j] = row[j];
+        if (row[j] == 0.0) continue;
+        s.index[s.count] = first + j;
+        s.coef[s.count] = row[j];
+        ++s.count;
     }
 }
 

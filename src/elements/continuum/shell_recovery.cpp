@@ -45,8 +45,13 @@ ShellMassAndRecovery shell_mass_and_recovery(const ShellElement& element, double
                 }
             }
         // Moments at each vertex from the deflections and the rotations of all three.
+        const auto moments = shell_bending_strain_nodal(
+            t.shape,
+            {element.thickness_at(t.node[0], true), element.thickness_at(t.node[1], true),
+             element.thickness_at(t.node[2], true)},
+            d);
         for (int at = 0; at < 3; ++at) {
-            const auto m = shell_bending_strain_nodal(t.shape, element.thickness_at(t.node[at], true), d, at);
+            const auto& m = moments[at];
             PointValues& p = point[k][at];
             for (int v = 0; v < 3; ++v) {
                 const int base = 6 * t.node[v];

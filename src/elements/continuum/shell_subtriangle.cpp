@@ -88,6 +88,9 @@ struct Piece {
     std::array<Vec2, 3> grad;  // gradients of the piece's barycentric coordinates
     Triple delta;              // barycentric components of the outer edge's left unit normal
     double area = 0.0;
+    // Second derivatives of the cubic from its ordinates: w,xx = sum hxx(i, j) b(e_alpha + e_i + e_j),
+    // likewise w,yy and 2 w,xy (symmetric in i, j since b is).
+    std::array<double, 9> hxx{}, hyy{}, hxy{};
 };
 
 struct Macro {
@@ -110,6 +113,14 @@ Macro macro_triangle(const SubTriangleShape& s) {
             const Vec2& qk = q[(i + 2) % 3];
             piece.grad[i] = {(qj[1] - qk[1]) / two_area, (qk[0] - qj[0]) / two_area};
         }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const Vec2& gi = piece.grad[i];
+                const Vec2& gj = piece.grad[j];
+                piece.hxx[i + 3 * j] = 6.0 * gi[0] * gj[0];
+                piece.hyy[i + 3 * j] = 6.0 * gi[1] * gj[1];
+                piece.hxy[i + 3 * j] = 6.0 * (gi[0] * gj[1] + gi[1] * gj[0]);
+            }
         const Vec2 edge = minus(q[1], q[0]);
         const double length = std::sqrt(dot(edge, edge));
         const Vec2 nu{-edge[1] / length, edge[0] / length};
@@ -165,24 +176,32 @@ Ordinates hct_ordinates(const Macro& m, const double* u, int edge_modes) {
     return b;
 }
 
+// Ordinate index of e_alpha + e_i + e_j.
+constexpr std::array<std::array<int, 9>, 3> second_ordinates = [] {
+    std::array<std::array<int, 9>, 3> t{};
+    for (int alpha = 0; alpha < 3; ++alpha)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                std::array<int, 3> e{0, 0, 0};
+                e[alpha] += 1;
+                e[i] += 1;
+                e[j] += 1;
+                t[alpha][i + 3 * j] = ordinate(e[0], e[1]);
+            }
+    return t;
+}();
+
 // (w,xx, w,yy, 2 w,xy) of a cubic piece at its vertex alpha (0 A, 1 B, 2 O).
 Triple piece_curvature(const std::array<double, 10>& o, const Piece& piece, int alpha) {
-    std::array<int, 3> base{0, 0, 0};
-    base[alpha] = 1;
+    const auto& at = second_ordinates[alpha];
     double xx = 0.0, yy = 0.0, xy = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            std::array<int, 3> e = base;
-            e[i] += 1;
-            e[j] += 1;
-            const double bij = o[ordinate(e[0], e[1])];
-            const Vec2& gi = piece.grad[i];
-            const Vec2& gj = piece.grad[j];
-            xx += gi[0] * gj[0] * bij;
-            yy += gi[1] * gj[1] * bij;
-            xy += gi[0] * gj[1] * bij;
-        }
-    return {6.0 * xx, 6.0 * yy, 12.0 * xy};
+    for (int k = 0; k < 9; ++k) {
+        const double b = o[at[k]];
+        xx += piece.hxx[k] * b;
+        yy += piece.hyy[k] * b;
+        xy += piece.hxy[k] * b;
+    }
+    return {xx, yy, xy};
 }
 
 // Curvatures of every freedom at the vertices of every piece: kappa[p][alpha][freedom].
@@ -259,16 +278,17 @@ SubTriangleMatrix shell_membrane_stiffness(const SubTriangleShape& s, const Trip
     // Entries of the edge modes: int t B_p' D B_q dA with B linear in the area coordinates.
     const auto e = membrane_strains(s, m);
     const auto products = weighted_products(s, t);
+    // D times each freedom's strain coefficient of L_b.
+    std::array<std::array<Triple, 3>, 10> de{};
+    for (int q = 0; q < k.size; ++q)
+        for (int b = 0; b < 3; ++b) de[q][b] = times_d(d, {e[q][3 * b], e[q][1 + 3 * b], e[q][2 + 3 * b]});
     for (int p = 6; p < k.size; ++p)
         for (int q = 0; q <= p; ++q) {
             double sum = 0.0;
-            for (int a = 0; a < 3; ++a)
-                for (int bb = 0; bb < 3; ++bb) {
-                    const double w = products[a + 3 * bb];
-                    Triple ep{e[p][3 * a], e[p][1 + 3 * a], e[p][2 + 3 * a]};
-                    Triple eq{e[q][3 * bb], e[q][1 + 3 * bb], e[q][2 + 3 * bb]};
-                    sum += w * dot3(ep, times_d(d, eq));
-                }
+            for (int a = 0; a < 3; ++a) {
+                const Triple ep{e[p][3 * a], e[p][1 + 3 * a], e[p][2 + 3 * a]};
+                for (int b = 0; b < 3; ++b) sum += products[a + 3 * b] * dot3(ep, de[q][b]);
+            }
             k(p, q) = sum;
             k(q, p) = sum;
         }
@@ -388,22 +408,24 @@ SubTriangleLoad shell_bending_load(const SubTriangleShape& s, const Triple& tb, 
     return load;
 }
 
-std::array<double, 27> shell_bending_strain_nodal(const SubTriangleShape& s, double tb_vertex, const ShellMaterial& d,
-                                                  int vertex) {
+std::array<std::array<double, 27>, 3> shell_bending_strain_nodal(const SubTriangleShape& s, const Triple& tb,
+                                                                 const ShellMaterial& d) {
     check_area(s);
     check_edges(s);
     const Macro macro = macro_triangle(s);
     const Curvatures c = hct_curvatures(macro, 0);
-    const int before = (vertex + 2) % 3;  // the piece whose vertex B this is
-    const double factor = -tb_vertex * tb_vertex * tb_vertex / 12.0;
-    std::array<double, 27> rows{};
-    for (int q = 0; q < 9; ++q) {
-        Triple k;
-        for (int r = 0; r < 3; ++r) k[r] = 0.5 * (c.k[vertex][0][q][r] + c.k[before][1][q][r]);
-        const Triple moment = times_d(d, k);
-        // Local order (w, theta1, theta2) per vertex to (w1..w3, theta1 of 1..3, theta2 of 1..3).
-        const int column = (q % 3) * 3 + q / 3;
-        for (int r = 0; r < 3; ++r) rows[r + 3 * column] = factor * moment[r];
+    std::array<std::array<double, 27>, 3> rows{};
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        const int before = (vertex + 2) % 3;  // the piece whose vertex B this is
+        const double factor = -tb[vertex] * tb[vertex] * tb[vertex] / 12.0;
+        for (int q = 0; q < 9; ++q) {
+            Triple k;
+            for (int r = 0; r < 3; ++r) k[r] = 0.5 * (c.k[vertex][0][q][r] + c.k[before][1][q][r]);
+            const Triple moment = times_d(d, k);
+            // Local order (w, theta1, theta2) per vertex to (w1..w3, theta1 of 1..3, theta2 of 1..3).
+            const int column = (q % 3) * 3 + q / 3;
+            for (int r = 0; r < 3; ++r) rows[vertex][r + 3 * column] = factor * moment[r];
+        }
     }
     return rows;
 }

@@ -55,9 +55,11 @@ SubTriangleMatrix shell_bending_stiffness(const SubTriangleShape& s, const std::
 // f = -int kappa' m0 dA with the initial moment m0 linear between its vertex values.
 SubTriangleLoad shell_bending_load(const SubTriangleShape& s, const std::array<double, 3>& tb,
                                    const VertexTriples& m0, int edge_modes);
-// Moments at `vertex` (0..2) per freedom, 3 rows by (w1, w2, w3, theta1 of 1..3, theta2 of 1..3),
-// column-major: the mean curvature of the two pieces that meet there, all edges linear.
-std::array<double, 27> shell_bending_strain_nodal(const SubTriangleShape& s, double tb_vertex,
-                                                  const ShellMaterial& d, int vertex);
+// Moments at each vertex per freedom, 3 rows by (w1, w2, w3, theta1 of 1..3, theta2 of 1..3),
+// column-major, with the vertex's own thickness: the mean curvature of the two pieces that meet
+// there, all edges linear.
+std::array<std::array<double, 27>, 3> shell_bending_strain_nodal(const SubTriangleShape& s,
+                                                                 const std::array<double, 3>& tb,
+                                                                 const ShellMaterial& d);
 
 }  // namespace klt

@@ -224,8 +224,9 @@ TEST(ShellBending, VertexMomentsOfConstantCurvature) {
             for (const auto& kappa : {std::array<double, 3>{1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0.5, -1.5, 0.7}}) {
                 const auto u = bending_field(t, 9, {0.1, 0.3, -0.2}, kappa);
                 const auto dk = times_d(d, kappa);
+                const auto all = shell_bending_strain_nodal(t.shape, {tb, tb, tb}, d);
                 for (int v = 0; v < 3; ++v) {
-                    const auto rows = shell_bending_strain_nodal(t.shape, tb, d, v);
+                    const auto& rows = all[v];
                     for (int r = 0; r < 3; ++r) {
                         double s = 0;
                         for (int n = 0; n < 3; ++n)
@@ -237,7 +238,7 @@ TEST(ShellBending, VertexMomentsOfConstantCurvature) {
     // w = x^2/2 gives Mx = -D11 tb^3 / 12.
     const Triangle t = random_triangles().front();
     const ShellMaterial d = test::isotropic();
-    const auto rows = shell_bending_strain_nodal(t.shape, tb, d, 0);
+    const auto rows = shell_bending_strain_nodal(t.shape, {tb, tb, tb}, d)[0];
     const auto u = bending_field(t, 9, {0, 0, 0}, {1, 0, 0});
     double mx = 0;
     for (int n = 0; n < 3; ++n)
@@ -278,7 +279,7 @@ TEST(ShellSubTriangle, DegenerateGeometryIs59AndNoThicknessGivesZeros) {
         EXPECT_EQ(solver_error_code([&] { shell_membrane_strain(s, d); }), 59);
         EXPECT_EQ(solver_error_code([&] { shell_bending_stiffness(s, t, d, 0); }), 59);
         EXPECT_EQ(solver_error_code([&] { shell_bending_load(s, t, zero, 2); }), 59);
-        EXPECT_EQ(solver_error_code([&] { shell_bending_strain_nodal(s, 0.1, d, 1); }), 59);
+        EXPECT_EQ(solver_error_code([&] { shell_bending_strain_nodal(s, t, d); }), 59);
     }
     // A zero mean thickness gives zeros before any area test.
     const SubTriangleMatrix km = shell_membrane_stiffness(collinear, {0, 0, 0}, d, 2);
