@@ -161,6 +161,45 @@ TEST(RenumberingJob, ScatteredShellPlateGivesTheSameAnswers) {
     EXPECT_LT(centre[2], 0);
 }
 
+// A plane-stress cantilever of 8 x 2 unit squares in the Y-Z plane under a tip couple and a tip
+// shear, its 27 nodes scattered by a permutation of the grid.
+std::string scattered_cantilever_deck(int option) {
+    constexpr int along = 9, across = 3, nodes = along * across;
+    const auto number = [](int i, int j) { return (11 * (j * along + i)) % nodes + 1; };
+    std::vector<std::string> cards(nodes + 1);
+    for (int j = 0; j < across; ++j)
+        for (int i = 0; i < along; ++i) {
+            std::ostringstream c;
+            c << number(i, j) << " 1 " << (i == 0 ? 1 : 0) << ' ' << (i == 0 && j == 0 ? 1 : 0) << " 1 1 1 0 " << i
+              << ' ' << j << " 0 0\n";
+            cards[number(i, j)] = c.str();
+        }
+    std::ostringstream d;
+    d << "INPUT\nMensola piana numerata a salti\n" << nodes << " -1 1 " << option << " 0 0 0 0\n";
+    for (int n = 1; n <= nodes; ++n) d << cards[n];
+    d << "PLANE\n4 16 1 1 2 1 0\n1 1 0 0 0\n0 1200 0 0 0.25\n0\n";
+    for (int k = 0; k < 5; ++k) d << "0 0 0 0 0 0 0 0\n";
+    int e = 0;
+    for (int j = 0; j + 1 < across; ++j)
+        for (int i = 0; i + 1 < along; ++i)
+            d << ++e << ' ' << number(i, j) << ' ' << number(i + 1, j) << ' ' << number(i + 1, j + 1) << ' '
+              << number(i, j + 1) << " 1 0 340 1 1\n";
+    d << "SOLVE\n" << number(8, 0) << " 1 0 -10 -1 0 0 0\n" << number(8, 2) << " 1 0 10 -1 0 0 0\n"
+      << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(RenumberingJob, ScatteredPlaneCantileverGivesTheSameAnswers) {
+    const JobRun plain = run_deck(scattered_cantilever_deck(0));
+    ASSERT_EQ(plain.exit_status, 0) << plain.report;
+    const JobRun renumbered = run_deck(scattered_cantilever_deck(1));
+    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
+    EXPECT_LT(half_band(renumbered), half_band(plain));
+    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+    expect_order_is_a_permutation(renumbered);
+}
+
 TEST(RenumberingJob, ChainIsNumberedFromItsEndAndReported) {
     const std::string deck = "INPUT\nCatena\n5 -1 0 1 0 0 0 0\n"
                              "1 1 1 1 0 0 0 0 0 0 0 0\n2 0 1 1 0 0 0 3 0 0 0 0\n3 0 1 1 0 0 0 1 0 0 0 0\n"

@@ -126,5 +126,64 @@ TEST(Restart, SpectrumOfAModelInThreeBlocksRepeatsAsAnEigenRestart) {
     EXPECT_EQ(repeat_results_phase({",job.dat,job"}, dir.path()), 2);
 }
 
+// A Vierendeel ladder in the XZ plane: two columns of `levels` BEAM storeys 3 high, rungs 4 long,
+// fixed at the base, a unit mass along X and Z at every free node. `zigzag` numbers the left column
+// up and the right one down, so that a rung joins nodes up to 2·levels apart and the equations fill
+// several blocks; otherwise the two nodes of a level are neighbours and one block holds them all.
+std::string ladder(int levels, bool zigzag) {
+    const int per_column = levels + 1;
+    auto node = [&](int column, int level) {
+        if (!zigzag) return 2 * level + column + 1;
+        return column == 0 ? level + 1 : 2 * per_column - level;
+    };
+    std::ostringstream d;
+    d << "INPUT\nLadder frame\n" << 2 * per_column << " 1 0 0 1 0 0 0\n";
+    std::vector<std::string> cards(std::size_t(2 * per_column));
+    for (int column = 0; column < 2; ++column)
+        for (int level = 0; level <= levels; ++level) {
+            std::ostringstream card;
+            const int n = node(column, level);
+            card << n << (level == 0 ? " 1 1 1 1 1 1 " : " 0 1 0 1 0 1 ") << 4 * column << " 0 " << 3 * level
+                 << " 0 0\n";
+            cards[std::size_t(n - 1)] = card.str();
+        }
+    for (const std::string& card : cards) d << card;
+    d << "BEAM\n2 " << 3 * levels << " 1 0 1 0\n1 2e8 0.3 0 0 0\n1 0 0.01 0 0 1e-5 1e-5 1e-5\n";
+    d << "0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+    int e = 0;
+    for (int column = 0; column < 2; ++column)
+        for (int level = 0; level < levels; ++level)
+            d << ++e << ' ' << node(column, level) << ' ' << node(column, level + 1) << " -1\n";
+    for (int level = 1; level <= levels; ++level) d << ++e << ' ' << node(0, level) << ' ' << node(1, level) << " -3\n";
+    d << "SOLVE\n";
+    for (int column = 0; column < 2; ++column)
+        for (int level = 1; level <= levels; ++level) d << node(column, level) << " 0 1 0 1 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n16 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(Restart, BeamFrameInSeveralBlocksHasTheModesOfItsOneBlockNumbering) {
+    std::string reports[2];
+    for (const bool zigzag : {false, true}) {
+        TempDir dir;
+        write_file_text(dir / "job.dat", ladder(30, zigzag));
+        const auto run = run_keltrano_once({",job.dat,job"}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        reports[zigzag] = *run.report("job.OUT");
+        EXPECT_THAT(reports[zigzag], HasSubstr(zigzag ? "Numero di Blocchi              =      4\n"
+                                                      : "Numero di Blocchi              =      1\n"));
+        EXPECT_THAT(reports[zigzag], HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO 16"));
+        EXPECT_EQ(repeat_results_phase({",job.dat,job"}, dir.path()), 1);
+    }
+    // The numbering changes the blocks, never the frequencies.
+    for (int r = 1; r <= 16; ++r) {
+        const std::string row = (r < 10 ? "   " : "  ") + std::to_string(r) + "  ";
+        const double one_block = table_value(reports[0], "Modo     Autovalore     Pulsazione", row, 20, 15);
+        EXPECT_NEAR(table_value(reports[1], "Modo     Autovalore     Pulsazione", row, 20, 15), one_block,
+                    1e-5 * one_block)
+            << "mode " << r;
+    }
+}
+
 }  // namespace
 }  // namespace klt

@@ -496,5 +496,20 @@ TEST(ShellJob, WeightAndSpinGoToTheirSets) {
     EXPECT_THAT(r.report, HasSubstr("VOLUME =  1.0000D-01        PESO =  7.0000D-01        MASSA =  3.0000D-01"));
 }
 
+TEST(ShellJob, GeneratedElementTakesTheClosingCardsThicknessAndTemperatures) {
+    // Cards for elements 1 and 3 of a strip of three: element 2 takes the nodes of element 1 plus
+    // KG, its material, and the thickness, Tref and gradient of the card of element 3.
+    PlateDeck p;
+    p.nx = 3;
+    p.ny = 1;
+    std::string deck = replaced(p.deck(), "3 3 4 8 7 1 0.1 0 0 1", "3 3 4 8 7 1 0.2 5 7 1");
+    deck.erase(deck.find("\n2 2 3 7 6 1 0.1 0 0 1\n"), 22);
+    TempDir dir;
+    const JobRun r = run_deck(dir, deck);
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_THAT(r.report, HasSubstr("\n     2     2     3     7     6     1     *   2.00E-01     5.00    7.000"));
+    EXPECT_THAT(r.report, HasSubstr("VOLUME =  1.6667D-01"));
+}
+
 }  // namespace
 }  // namespace klt
