@@ -3,6 +3,7 @@
 
 #include "elements/continuum/plane_module.hpp"
 #include "elements/continuum/shell_module.hpp"
+#include "elements/continuum/solid_module.hpp"
 #include "elements/line/beam_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
@@ -23,6 +24,7 @@ ModuleTable shipped_modules() {
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
     modules.add(plane_command, run_plane_module);
+    modules.add(solid_command, run_solid_module);
     modules.add(shell_command, run_shell_module);
     modules.add(solve_command, run_solve_module);
     modules.add(eigen_command, run_eigen_module);

@@ -1,8 +1,10 @@
 // Whole BEAM jobs (INPUT, BEAM, SOLVE, STRES) checked against closed forms, read from the report.
 #include "common/element_records.hpp"
 #include "platform/record_file.hpp"
+#include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
+#include "support/work_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,38 +23,10 @@ using test::run_keltrano;
 using test::TempDir;
 using test::write_file_text;
 
-using NodeValues = std::map<int, std::array<double, 6>>;  // node: X, Y, Z, XX, YY, ZZ
-
-// A "1.2345D+02" field; a blank field is 0.
-double report_number(std::string text) {
-    for (char& c : text)
-        if (c == 'D') c = 'E';
-    return text.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(text);
-}
-
-bool is_node_row(const std::string& line) {
-    const std::string number = line.substr(0, 5);
-    return line.size() > 5 && number.find_first_not_of(' ') != std::string::npos &&
-           number.find_first_not_of(" 0123456789") == std::string::npos;
-}
-
-// The rows of the node table under `title`: node number in 5 columns, six values of 12.
-NodeValues node_table(const std::string& report, const std::string& title) {
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line) && line != title) {}
-    NodeValues table;
-    while (std::getline(in, line) && line.rfind(" Nodo", 0) != 0) {}
-    std::getline(in, line);  // blank
-    // Rows end at a blank line, a form feed or the totals line.
-    while (std::getline(in, line) && is_node_row(line)) {
-        line.resize(77, ' ');
-        std::array<double, 6> values{};
-        for (int k = 0; k < 6; ++k) values[k] = report_number(line.substr(5 + 12 * k, 12));
-        table[std::stoi(line.substr(0, 5))] = values;
-    }
-    return table;
-}
+using test::is_node_row;
+using test::node_table;
+using test::NodeValues;
+using test::report_number;
 
 struct BeamJob {
     TempDir dir;
@@ -92,15 +66,7 @@ struct BeamJob {
         }
         return table;
     }
-    std::vector<ElementStressRecord> stress_records() const {
-        auto file = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
-        std::vector<ElementStressRecord> records;
-        while (file.next_record_length() >= 0) {
-            if (file.next_record_length() == 14 * 4) file.skip_record();  // group header
-            else records.push_back(read_stress_record(file, {}));
-        }
-        return records;
-    }
+    std::vector<ElementStressRecord> stress_records() const { return test::element_stress_records(dir / "T.001"); }
 
 private:
     static std::string field(int n) {

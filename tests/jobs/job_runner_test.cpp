@@ -139,10 +139,10 @@ TEST(JobRunner, StartFailuresEndWithTheirErrorCode) {
 
 TEST(JobRunner, KeywordWithoutModuleIsFatalAndNamed) {
     TempDir dir;
-    write_file_text(dir / "job.dat", "SOLID\nEND\n");
+    write_file_text(dir / "job.dat", "BEAMX\nEND\n");
     auto run = run_keltrano({",job.dat,job"}, dir.path());
     EXPECT_EQ(run.status, 99);
-    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("\nATTENZIONE! Modulo SOLID non Disponibile - Esecuzione Terminata\n"));
+    EXPECT_THAT(*run.report("job.OUT"), HasSubstr("\nATTENZIONE! Modulo BEAMX non Disponibile - Esecuzione Terminata\n"));
 }
 
 TEST(JobRunner, NeverWritesOverItsOwnInput) {

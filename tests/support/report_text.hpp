@@ -2,6 +2,8 @@
 #pragma once
 #include "job/solver_error.hpp"
 
+#include <array>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,39 @@ inline int solver_error_code(auto&& f) {
         return e.code();
     }
     return 0;
+}
+
+using NodeValues = std::map<int, std::array<double, 6>>;  // node: X, Y, Z, XX, YY, ZZ
+
+// A "1.2345D+02" field; a blank field is 0.
+inline double report_number(std::string text) {
+    for (char& c : text)
+        if (c == 'D') c = 'E';
+    return text.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(text);
+}
+
+inline bool is_node_row(const std::string& line) {
+    const std::string number = line.substr(0, 5);
+    return line.size() > 5 && number.find_first_not_of(' ') != std::string::npos &&
+           number.find_first_not_of(" 0123456789") == std::string::npos;
+}
+
+// The rows of the node table under `title`: node number in 5 columns, six values of 12.
+inline NodeValues node_table(const std::string& report, const std::string& title) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line) && line != title) {}
+    NodeValues table;
+    while (std::getline(in, line) && line.rfind(" Nodo", 0) != 0) {}
+    std::getline(in, line);  // blank
+    // Rows end at a blank line, a form feed or the totals line.
+    while (std::getline(in, line) && is_node_row(line)) {
+        line.resize(77, ' ');
+        std::array<double, 6> values{};
+        for (int k = 0; k < 6; ++k) values[k] = report_number(line.substr(5 + 12 * k, 12));
+        table[std::stoi(line.substr(0, 5))] = values;
+    }
+    return table;
 }
 
 }  // namespace klt::test
