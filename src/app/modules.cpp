@@ -5,6 +5,7 @@
 #include "elements/continuum/shell_module.hpp"
 #include "elements/continuum/solid_module.hpp"
 #include "elements/line/beam_module.hpp"
+#include "elements/line/beamx_module.hpp"
 #include "elements/line/bound.hpp"
 #include "elements/line/truss.hpp"
 #include "input/input_module.hpp"
@@ -23,6 +24,7 @@ ModuleTable shipped_modules() {
     modules.add(bound_command, run_bound_module);
     modules.add(truss_command, run_truss_module);
     modules.add(beam_command, run_beam_module);
+    modules.add(beamx_command, run_beamx_module);
     modules.add(plane_command, run_plane_module);
     modules.add(solid_command, run_solid_module);
     modules.add(shell_command, run_shell_module);

@@ -230,8 +230,8 @@ private:
             if (g.number < 1 || g.number > ne) report_solver_error(codes.element_card);
             if (g.nodes[0] > 0) {
                 check_active_nodes(g, nodes_per_element, codes.element_card, group.type == 1);
-                // Under interface modes 1 and 3 a negative station code brings one more card.
-                extra_card = extra_card_rule && between[4] < 0;
+                // Under interface modes 1 and 3 a station code from -8 to -1 brings one more card.
+                extra_card = extra_card_rule && between[4] < 0 && between[4] >= -8;
             }
             if (g.increment == 0) g.increment = 1;
             return g;

@@ -140,7 +140,8 @@ TEST(JobRunner, StartFailuresEndWithTheirErrorCode) {
 TEST(JobRunner, KeywordWithoutModuleIsFatalAndNamed) {
     TempDir dir;
     write_file_text(dir / "job.dat", "BEAMX\nEND\n");
-    auto run = run_keltrano({",job.dat,job"}, dir.path());
+    // Every keyword has its module in the program: a table without BEAMX stands for one that does not.
+    auto run = run_in_process({",job.dat,job"}, dir.path(), ModuleTable{});
     EXPECT_EQ(run.status, 99);
     EXPECT_THAT(*run.report("job.OUT"), HasSubstr("\nATTENZIONE! Modulo BEAMX non Disponibile - Esecuzione Terminata\n"));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -85,6 +86,85 @@ TEST(SolidJob, FourBrickCantileverUnderAnEndCouple) {
         }
         EXPECT_EQ(centres, 4);
         EXPECT_EQ(faces, 4);
+    }
+}
+
+// The cantilever's deck with its SOLID block from the group card to the first element card
+// replaced by `tables`, and its element cards by `elements`.
+std::string cantilever_with(const std::string& tables, const std::string& elements) {
+    std::string deck = example("solid_cantilever.dat");
+    const std::size_t start = deck.find("SOLID\n") + 6;
+    const std::size_t solve = deck.find("SOLVE\n");
+    return deck.substr(0, start) + tables + elements + deck.substr(solve);
+}
+
+const std::string material = "1 1 0 0 0 0 0 0\n0 1200 0 0 0.25 0 0\n0 0 0 0 0 0\n";
+const std::string multipliers = "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+const std::string bricks = "1 1 5 6 2 3 7 8 4 1 0 4\n4 13 17 18 14 15 19 20 16 1 0 4\n";
+
+TEST(SolidJob, BadCardsStopWithTheirCode) {
+    struct Case {
+        const char* what;
+        std::string tables, elements;
+        int code;
+    };
+    const std::string pressure = "5 4 1 1 1 5\n" + material + "1 1 5 1 0\n" + multipliers;
+    const Case cases[] = {
+        {"stress face 7", "5 4 1 1 0 7\n" + material + multipliers, bricks, 66},
+        {"type 4", "4 4 1 1 0 5\n" + material + multipliers, bricks, 66},
+        {"material 2 of 1", "5 4 1 1 0 5\n2 1 0 0 0 0 0 0\n", bricks, 63},
+        {"axis node past the nodes", "5 4 1 1 0 5\n1 1 0 0 0 1 2 99\n", bricks, 63},
+        {"E(N) 0", "5 4 1 1 0 5\n1 1 0 0 0 0 0 0\n0 0 0 0 0.25 0 0\n0 0 0 0 0 0\n", bricks, 67},
+        {"nu 0.6", "5 4 1 1 0 5\n1 1 0 0 0 0 0 0\n0 1200 0 0 0.6 0 0\n0 0 0 0 0 0\n" + multipliers, bricks, 67},
+        {"pressure face 7", "5 4 1 1 1 5\n" + material + "1 1 7 1 0\n", bricks, 64},
+        {"load table set 9", pressure + "9 1 1 0 0\n", bricks, 75},
+        {"element 1 twice", "5 4 1 1 0 5\n" + material + multipliers,
+         "1 1 5 6 2 3 7 8 4 1 0 4\n1 13 17 18 14 15 19 20 16 1 0 4\n", 62},
+        {"node past the nodes", "5 4 1 1 0 5\n" + material + multipliers, "4 13 17 18 14 15 19 20 99 1 0 4\n", 62},
+        {"material 2 on an element", "5 4 1 1 0 5\n" + material + multipliers, "4 13 17 18 14 15 19 20 16 2 0 4\n", 62},
+        {"brick numbered the other way round", "5 4 1 1 0 5\n" + material + multipliers,
+         "1 5 1 2 6 7 3 4 8 1 0 4\n4 17 13 14 18 19 15 16 20 1 0 4\n", 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SolidJob job(cantilever_with(c.tables, c.elements));
+        EXPECT_EQ(job.run.status, c.code);
+        char line[96];
+        std::snprintf(line, sizeof line,
+                      "Messaggio di Errore del Solutore - Codice di Errore = %3d - Esecuzione Terminata", c.code);
+        std::string report = job.report;
+        report.erase(report.find_last_not_of("\n\f") + 1);  // the closing form feed
+        EXPECT_EQ(test::last_report_line(report), line);
+    }
+    // A steel orthotropic material in Pa is not singular.
+    const SolidJob steel(cantilever_with("5 4 1 1 0 5\n1 1 0 0 0 0 0 0\n0 2.1e11 2.0e11 1.9e11 0.3 0.29 0.28\n"
+                                         "8e10 7.9e10 7.8e10 0 0 0\n" + multipliers,
+                                         bricks));
+    EXPECT_EQ(steel.run.status, 0) << test::last_report_line(steel.report);
+}
+
+TEST(SolidJob, WedgesAreBricksWithRepeatedNodes) {
+    // Element 1 a brick (step 4), element 3 a wedge by six nodes over the third cell: element 2 is
+    // generated from element 1 and must be the brick a card of its own gives.
+    const std::string wedge = "3 9 13 14 11 15 16 0 0 1 0 4\n4 13 17 18 14 15 19 20 16 1 0 4\n";
+    for (const int face : {5, 2}) {
+        SCOPED_TRACE("stress face " + std::to_string(face));
+        const std::string group = "5 4 1 1 0 " + std::to_string(face) + "\n" + material + multipliers;
+        const SolidJob generated(cantilever_with(group, "1 1 5 6 2 3 7 8 4 1 0 4\n" + wedge));
+        const SolidJob carded(cantilever_with(group, "1 1 5 6 2 3 7 8 4 1 0 4\n2 5 9 10 6 7 11 12 8 1 0 4\n" + wedge));
+        ASSERT_EQ(generated.run.status, 0) << generated.report;
+        EXPECT_EQ(read_file_text(generated.dir / "T.010"), read_file_text(carded.dir / "T.010"));
+        EXPECT_EQ(read_file_text(generated.dir / "T.001"), read_file_text(carded.dir / "T.001"));
+        EXPECT_NE(generated.report.find("     3     9    13    14    14    11    15    16    16    1"), std::string::npos);
+
+        const auto records = generated.stress_records();
+        ASSERT_EQ(records.size(), 4u);
+        // The wedge has no face 2 (it is an edge there): six rows and face code 0.
+        const bool wedge_face = face != 2;
+        EXPECT_EQ(records[2].stress_rows, wedge_face ? 12 : 6);
+        EXPECT_EQ(records[2].values.back(), wedge_face ? face : 0);
+        EXPECT_EQ(records[1].stress_rows, 12);
+        EXPECT_EQ(records[1].values.back(), face);
     }
 }
 

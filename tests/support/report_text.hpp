@@ -24,6 +24,35 @@ inline std::string last_report_line(const std::string& report) {
     return all.empty() ? std::string{} : all.back();
 }
 
+// The rows of a table: after its title, a blank, the heading lines and a blank, up to the next
+// blank line.
+inline std::vector<std::string> table_rows(const std::string& report, const std::string& title) {
+    const auto all = report_lines(report);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != title) continue;
+        std::size_t j = i + 2;
+        while (j < all.size() && !all[j].empty()) ++j;
+        for (++j; j < all.size() && !all[j].empty(); ++j) rows.push_back(all[j]);
+        break;
+    }
+    return rows;
+}
+
+// The first line that starts with `prefix`, empty when none.
+inline std::string line_starting(const std::string& report, const std::string& prefix) {
+    for (const auto& line : report_lines(report))
+        if (line.rfind(prefix, 0) == 0) return line;
+    return {};
+}
+
+// The report line of a solver error.
+inline std::string solver_error_line(int code) {
+    std::string number = std::to_string(code);
+    return "Messaggio di Errore del Solutore - Codice di Errore =" + std::string(4 - number.size(), ' ') + number +
+           " - Esecuzione Terminata";
+}
+
 // The solver error code `f` raises, 0 when it returns.
 inline int solver_error_code(auto&& f) {
     try {

@@ -57,36 +57,6 @@ void require_all_given(const std::vector<bool>& given, int error) {
         if (!row_given) report_solver_error(error);
 }
 
-// NMAT material cards: m, E, nu, w, alpha, rho; listed as read, stored with G and E alpha.
-std::vector<BeamMaterial> read_materials(CardReader& cards, Listing& listing, int nmat) {
-    std::string first = field_right("Mat.", 4), second = " No.";
-    for (auto [a, b] : {std::pair{"Modulo", "di Young"}, {"Coeff. di", "Poisson"}, {"Peso", "Specifico"},
-                        {"Coef.Dil.", "Termica"}, {"Densit\xe0", "di Massa"}}) {
-        first += field_right(a, 11);
-        second += field_right(b, 11);
-    }
-    list_table_heading(listing, "PROPRIETA' DEI MATERIALI", first, second);
-
-    std::vector<BeamMaterial> materials(static_cast<std::size_t>(nmat));
-    std::vector<bool> given(materials.size());
-    for (int k = 0; k < nmat; ++k) {
-        std::int32_t m = 0;
-        double e = 0, poisson = 0, weight = 0, alpha = 0, density = 0;
-        cards.next().read(m, e, poisson, weight, alpha, density);
-        if (poisson < 0 || m < 1 || e <= 0 || m > nmat) report_solver_error(beam_material_card);
-        ReportLine line;
-        line << field_i(m, 4) << real_field(e) << field_f(poisson, 11, 4) << real_field(weight) << real_field(alpha)
-             << real_field(density);
-        listing.list_line(line, 0, style_black);
-        materials[m - 1] = beam_material_row(e, poisson, weight, alpha, density);
-        given[m - 1] = true;
-    }
-    // A row no card gave has nothing to build a member from.
-    require_all_given(given, beam_material_card);
-    skip_lines(listing, 4);
-    return materials;
-}
-
 std::vector<BeamSection> read_sections(CardReader& cards, Listing& listing, int nprop) {
     listing.page_check(7);
     std::string first = "Sez. Tipo Area Trasv" + field_right(" Area Tagl.", 11) + field_right(" Area Tagl.", 11);
@@ -280,6 +250,36 @@ BeamSection beam_section_row(const BeamSection& card_values, int& shape_type) {
     return s;
 }
 
+std::vector<BeamMaterial> read_beam_materials(CardReader& cards, Listing& listing, int nmat,
+                                              std::string_view poisson_heading) {
+    std::string first = field_right("Mat.", 4), second = " No.";
+    for (auto [a, b] : {std::pair<std::string_view, std::string_view>{"Modulo", "di Young"}, {poisson_heading, "Poisson"}, {"Peso", "Specifico"},
+                        {"Coef.Dil.", "Termica"}, {"Densit\xe0", "di Massa"}}) {
+        first += field_right(a, 11);
+        second += field_right(b, 11);
+    }
+    list_table_heading(listing, "PROPRIETA' DEI MATERIALI", first, second);
+
+    std::vector<BeamMaterial> materials(static_cast<std::size_t>(nmat));
+    std::vector<bool> given(materials.size());
+    for (int k = 0; k < nmat; ++k) {
+        std::int32_t m = 0;
+        double e = 0, poisson = 0, weight = 0, alpha = 0, density = 0;
+        cards.next().read(m, e, poisson, weight, alpha, density);
+        if (poisson < 0 || m < 1 || e <= 0 || m > nmat) report_solver_error(beam_material_card);
+        ReportLine line;
+        line << field_i(m, 4) << real_field(e) << field_f(poisson, 11, 4) << real_field(weight) << real_field(alpha)
+             << real_field(density);
+        listing.list_line(line, 0, style_black);
+        materials[m - 1] = beam_material_row(e, poisson, weight, alpha, density);
+        given[m - 1] = true;
+    }
+    // A row no card gave has nothing to build a member from.
+    require_all_given(given, beam_material_card);
+    skip_lines(listing, 4);
+    return materials;
+}
+
 void check_beam_card(std::span<std::int32_t, 14> header, const GroupCardExtras&, int) {
     // Words: type, NE, NPROP, NFEF, NMAT, NLOAD.
     if (header[0] != beam_module.element_type || header[1] < 1)
@@ -305,7 +305,7 @@ void beam_group(ElementGroup& group) {
 
     list_group_heading(listing, group.number, header);
     BeamTables tables;
-    tables.materials = read_materials(cards, listing, nmat);
+    tables.materials = read_beam_materials(cards, listing, nmat, "Coeff. di");
     tables.sections = read_sections(cards, listing, nprop);
     const auto gravity = read_gravity(cards, listing);
     tables.fixed_end_sets = read_fixed_end_sets(cards, listing, nfef);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace klt {
 
@@ -20,6 +22,15 @@ enum BeamModuleError : int {
 
 // The material row as stored from a card's E, nu, w, alpha, rho.
 BeamMaterial beam_material_row(double e, double poisson, double weight, double alpha, double density);
+
+class CardReader;
+class Listing;
+
+// NMAT material cards m, E, nu, w, alpha, rho, listed as read under a heading whose Poisson column
+// is titled `poisson_heading`; stored with G and E alpha. Error 26 for a bad card or a material no
+// card gave.
+std::vector<BeamMaterial> read_beam_materials(CardReader& cards, Listing& listing, int nmat,
+                                              std::string_view poisson_heading);
 
 // The section row as stored: shape formulas for a type above 0, then J, I2, I3 of exactly 0 set
 // to 1e-10; `shape_type` becomes the type the table prints. Error 27 for a non-positive area or a

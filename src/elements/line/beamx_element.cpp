@@ -328,6 +328,29 @@ void beamx_precision_warning(Job& job, int element, int elements)
         stop_job_by_user();
 }
 
+std::array<double, 9> beamx_axis_tilt(const BeamxEnds& ends, const BeamxLengths& lengths)
+{
+    if (!ends.rigid) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const auto& [l0, l12, lx, unused] = lengths;
+    const double d2 = ends.offsets[4] - ends.offsets[1], d3 = ends.offsets[5] - ends.offsets[2];
+    return {lx / l0, d2 / l12, d3 * lx / (l0 * l12), -d2 / l0, lx / l12, -d2 * d3 / (l0 * l12), -d3 / l0, 0, l12 / l0};
+}
+
+std::array<BeamPoint, 3> beamx_flexible_axes(const std::array<double, 9>& m, const BeamFrame& frame)
+{
+    const Axes& t = frame.axes;
+    std::array<BeamPoint, 3> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = m[3 * i] * t[0][j] + m[3 * i + 1] * t[1][j] + m[3 * i + 2] * t[2][j];
+    return r;
+}
+
+std::array<double, 2> beamx_end_weights(const BeamMaterial& material, const BeamxProperties& p)
+{
+    if (material.weight > 0) return {material.weight * p.area_i, material.weight * p.area_j};
+    return {-material.weight, -material.weight};
+}
+
 BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPrecisionWarning& warn,
                                      std::span<const double> station_record)
 {
@@ -340,18 +363,10 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
     const double l = out.lengths.length;
 
     // Flexible-part axes R = m T; m tilts the element axes onto the line between the flexible ends.
-    std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major
-    if (ends.rigid) {
-        const auto& [l0, l12, lx, unused] = out.lengths;
-        const double d2 = ends.offsets[4] - ends.offsets[1], d3 = ends.offsets[5] - ends.offsets[2];
-        m = {lx / l0, d2 / l12, d3 * lx / (l0 * l12), -d2 / l0, lx / l12, -d2 * d3 / (l0 * l12), -d3 / l0, 0, l12 / l0};
-    }
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out.flexible_axes[i][j] = m[3 * i] * t[0][j] + m[3 * i + 1] * t[1][j] + m[3 * i + 2] * t[2][j];
+    const std::array<double, 9> m = beamx_axis_tilt(ends, out.lengths);
+    out.flexible_axes = beamx_flexible_axes(m, element.frame);
 
-    const double w_i = mat.weight > 0 ? mat.weight * p.area_i : -mat.weight;
-    const double w_j = mat.weight > 0 ? mat.weight * p.area_j : -mat.weight;
+    const auto [w_i, w_j] = beamx_end_weights(mat, p);
     const double m_i = mat.density > 0 ? mat.density * p.area_i * l / 2 : -mat.density * l / 2;
     const double m_j = mat.density > 0 ? mat.density * p.area_j * l / 2 : -mat.density * l / 2;
     out.volume = l * p.area;

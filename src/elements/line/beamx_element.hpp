@@ -90,6 +90,13 @@ std::array<double, 16> foundation_stiffness(double ei, double lambda, double len
 // 12 x 12 local stiffness at the ends of the flexible length (before any transformation).
 BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c);
 
+// The tilt m of the flexible-part axes R = m T, row-major: the identity without rigid ends.
+std::array<double, 9> beamx_axis_tilt(const BeamxEnds& ends, const BeamxLengths& lengths);
+// R = m T: row k is axis k of the flexible length in global components.
+std::array<BeamPoint, 3> beamx_flexible_axes(const std::array<double, 9>& tilt, const BeamFrame& frame);
+// Weight per unit length at the ends of the flexible length: w A_I and w A_J, or -w each for w <= 0.
+std::array<double, 2> beamx_end_weights(const BeamMaterial& material, const BeamxProperties& p);
+
 struct BeamxElement {
     BeamMaterial material;
     BeamxProperties properties;

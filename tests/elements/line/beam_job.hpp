@@ -26,33 +26,9 @@ struct BeamJobRun {
 
     std::vector<std::string> lines() const { return test::report_lines(report); }
     std::string last_report_line() const { return test::last_report_line(report); }
-    // The rows of a table: after its title, a blank, the heading lines and a blank, up to the next
-    // blank line.
-    std::vector<std::string> table_rows(const std::string& title) const {
-        const auto all = lines();
-        std::vector<std::string> rows;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i] != title) continue;
-            std::size_t j = i + 2;
-            while (j < all.size() && !all[j].empty()) ++j;
-            for (++j; j < all.size() && !all[j].empty(); ++j) rows.push_back(all[j]);
-            break;
-        }
-        return rows;
-    }
-    // The first line that starts with `prefix`, empty when none.
-    std::string line_starting(const std::string& prefix) const {
-        for (const auto& line : lines())
-            if (line.rfind(prefix, 0) == 0) return line;
-        return {};
-    }
+    std::vector<std::string> table_rows(const std::string& title) const { return test::table_rows(report, title); }
+    std::string line_starting(const std::string& prefix) const { return test::line_starting(report, prefix); }
 };
-
-inline std::string solver_error_line(int code) {
-    std::string number = std::to_string(code);
-    return "Messaggio di Errore del Solutore - Codice di Errore =" + std::string(4 - number.size(), ' ') + number +
-           " - Esecuzione Terminata";
-}
 
 // `deck` is the whole input file; no screen, no pause, no form feeds.
 inline BeamJobRun run_beam_deck(const std::string& deck) {

@@ -1,0 +1,598 @@
+// Whole BEAMX jobs (INPUT, BEAMX, SOLVE, STRES) checked against closed forms, read from the report
+// and decoded from the work files.
+#include "app/modules.hpp"
+#include "common/beam_records.hpp"
+#include "common/element_records.hpp"
+#include "job/program.hpp"
+#include "platform/headless_ui.hpp"
+#include "platform/record_file.hpp"
+#include "platform/shared_words.hpp"
+#include "support/report_text.hpp"
+#include "support/run_keltrano.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace klt {
+namespace {
+
+using test::node_table;
+using test::NodeValues;
+using test::read_file_text;
+using test::report_number;
+using test::write_file_text;
+
+constexpr std::int64_t group_header_bytes = 14 * 4;
+
+struct StressEntry {
+    ElementStressRecord record;
+    std::optional<BeamStressTail> tail;
+    std::array<std::int32_t, 3> station_counts{};  // NV, NW, NNZ of the station record, 0 without one
+    std::vector<double> stations;
+};
+
+// Per station table (forces, displacements, pressures) its rows: x/L, then six values.
+using StationRows = std::vector<std::array<double, 7>>;
+
+struct BeamxRun {
+    int status = 0;
+    std::string report;
+    std::vector<ElementStiffnessRecord> stiffness;
+    std::vector<GroupHeader> headers;
+    std::vector<StressEntry> stress;
+
+    std::vector<std::string> lines() const { return test::report_lines(report); }
+    std::string last_report_line() const { return test::last_report_line(report); }
+    NodeValues displacements(int load_case = 1) const {
+        const std::string n = std::to_string(load_case);
+        return node_table(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + std::string(4 - n.size(), ' ') + n);
+    }
+    std::vector<std::string> table_rows(const std::string& title) const { return test::table_rows(report, title); }
+    std::string line_starting(const std::string& prefix) const { return test::line_starting(report, prefix); }
+    // The three station tables of an element in the first results table that lists it.
+    std::array<StationRows, 3> station_tables(int element) const {
+        std::string number = std::to_string(element);
+        const std::string mark = "  Elemento" + std::string(6 - number.size(), ' ') + number + "  -  ";
+        std::array<StationRows, 3> tables;
+        int table = -1;
+        bool found = false;
+        for (const auto& line : lines()) {
+            if (!found) {
+                found = line.find(mark) != std::string::npos;
+                continue;
+            }
+            if (line.rfind("  x/L", 0) == 0) {
+                if (++table == 3) break;
+                continue;
+            }
+            if (line.find("Elemento") != std::string::npos || line.rfind("OUTPUT", 0) == 0) break;
+            if (line.size() >= 5 && line[1] == '.' && table >= 0) {
+                std::array<double, 7> row{};
+                std::string padded = line;
+                padded.resize(77, ' ');
+                row[0] = std::stod(padded.substr(0, 5));
+                for (int k = 0; k < 6; ++k) row[k + 1] = report_number(padded.substr(5 + 12 * k, 12));
+                tables[table].push_back(row);
+            }
+        }
+        return tables;
+    }
+};
+
+// Runs a deck in this process: no screen, no pause, no form feeds; `switches` adds to them.
+BeamxRun run_beamx_deck(const std::string& deck, const std::vector<std::string>& switches = {}) {
+    test::TempDir dir;
+    write_file_text(dir / "T.DAT", deck);
+    ProgramEnvironment environment;
+    environment.arguments = {",T.DAT,T.OUT", "/A", "/C", "/O", "/S"};
+    environment.arguments.insert(environment.arguments.end(), switches.begin(), switches.end());
+    environment.current_folder = dir.path();
+    environment.home = dir.path();
+    std::ostringstream out, err;
+    std::istringstream in;
+    SharedWords words;
+    BeamxRun run;
+    {
+        HeadlessUi ui(out, err, in, false);
+        run.status = main_program(environment, ui, words, shipped_modules());
+    }
+    run.report = test::mask_date_time(read_file_text(dir / "T.OUT"));
+    if (run.status != 0) return run;
+
+    const RecordLimits limits;
+    RecordFile stiffness = RecordFile::open_sequential(dir / "T.010", 10, FileStatus::old_file);
+    while (stiffness.next_record_length() >= 0) run.stiffness.push_back(read_stiffness_record(stiffness, limits));
+    RecordFile stress = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
+    for (std::int64_t length; (length = stress.next_record_length()) >= 0;) {
+        if (length == group_header_bytes) {
+            run.headers.push_back(read_group_header(stress));
+            continue;
+        }
+        StressEntry e;
+        e.record = read_stress_record(stress, limits);
+        const std::size_t head = 12 * static_cast<std::size_t>(e.record.nd()) + 96;
+        if (e.record.values.size() == head + beam_tail_size)
+            e.tail = decode_beam_tail(std::span(e.record.values).subspan(head).first<beam_tail_size>());
+        if (e.tail && e.tail->station_count > 0) {
+            stress.read(std::span<std::int32_t>(e.station_counts));
+            stress.backspace();
+            e.stations = read_station_record(stress);
+        }
+        run.stress.push_back(std::move(e));
+    }
+    return run;
+}
+
+std::string example(const std::string& name) {
+    return read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / name);
+}
+
+std::string field(int value, int width) {
+    std::string s = std::to_string(value);
+    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+// Within the printed digits: the report's values carry five significant ones.
+void expect_printed(double got, double want, const std::string& what) {
+    EXPECT_NEAR(got, want, 1e-4 * std::abs(want) + 1e-12) << what;
+}
+
+// A simply supported beam on a Winkler foundation of modulus k under a uniform load q (Hetenyi):
+// w = (q/k) (1 - f/D), f = ch(lx) c(lx') + ch(lx') c(lx), D = ch(lL) + c(lL), x' = L - x.
+struct WinklerSpan {
+    double q, k, ei, length;
+    double lambda() const { return std::pow(k / (4 * ei), 0.25); }
+    double denominator() const { return std::cosh(lambda() * length) + std::cos(lambda() * length); }
+    double deflection(double x) const {
+        const double a = lambda() * x, b = lambda() * (length - x);
+        return q / k * (1 - (std::cosh(a) * std::cos(b) + std::cosh(b) * std::cos(a)) / denominator());
+    }
+    double slope(double x) const {
+        const double a = lambda() * x, b = lambda() * (length - x);
+        const double df = lambda() * (std::sinh(a) * std::cos(b) + std::cosh(a) * std::sin(b) -
+                                      std::sinh(b) * std::cos(a) - std::cosh(b) * std::sin(a));
+        return -q / k * df / denominator();
+    }
+    double moment(double x) const {  // E I w''
+        const double a = lambda() * x, b = lambda() * (length - x), l = lambda();
+        return -ei * q / k * 2 * l * l * (std::sinh(a) * std::sin(b) + std::sinh(b) * std::sin(a)) / denominator();
+    }
+    double shear(double x) const {  // E I w'''
+        const double a = lambda() * x, b = lambda() * (length - x), l = lambda();
+        return -ei * q / k * 2 * l * l * l *
+               (std::cosh(a) * std::sin(b) - std::sinh(a) * std::cos(b) - std::cosh(b) * std::sin(a) +
+                std::sinh(b) * std::cos(a)) /
+               denominator();
+    }
+};
+
+constexpr WinklerSpan example_a{.q = -50, .k = 2e4, .ei = 3e7 * 1.0 * 0.125 / 12, .length = 8};
+
+TEST(BeamxJob, ExampleSpanOnWinklerFoundationMatchesTheClosedForm) {
+    const BeamxRun run = run_beamx_deck(example("beamx_winkler_span.dat"));
+    ASSERT_EQ(run.status, 0) << run.report;
+    const WinklerSpan& s = example_a;
+    ASSERT_NEAR(s.lambda() * s.length, 2.845247, 1e-6);
+    // The published figures of this beam, as the closed form gives them.
+    EXPECT_NEAR(s.slope(0), -9.593695e-4, 1e-9);
+    EXPECT_NEAR(s.deflection(2), -1.662969e-3, 1e-9);
+    EXPECT_NEAR(s.moment(4), 99.49892, 1e-4);
+
+    const auto u = run.displacements();
+    expect_printed(u.at(1)[4], -s.slope(0), "rotation YY at node 1");  // axis 3 is -Y
+    expect_printed(u.at(2)[4], s.slope(0), "rotation YY at node 2");
+
+    const auto tables = run.station_tables(1);
+    ASSERT_EQ(tables[0].size(), 5u) << run.report;
+    ASSERT_EQ(tables[1].size(), 5u);
+    ASSERT_EQ(tables[2].size(), 5u);
+    expect_printed(std::abs(tables[0][0][2]), std::abs(s.shear(0)), "end shear");
+    EXPECT_NEAR(std::abs(s.shear(0)), 81.19358, 1e-4);
+    for (int k = 1; k <= 3; ++k) {
+        const double x = 2.0 * k;
+        const std::string at = "station at x = " + std::to_string(x);
+        EXPECT_DOUBLE_EQ(tables[0][k][0], x / 8);
+        expect_printed(std::abs(tables[0][k][6]), std::abs(s.moment(x)), at + " moment");
+        EXPECT_NEAR(std::abs(tables[0][k][2]), std::abs(s.shear(x)), 1e-3) << at;
+        expect_printed(tables[1][k][2], s.deflection(x), at + " deflection");
+        expect_printed(tables[2][k][1], s.k * s.deflection(x), at + " pressure");
+    }
+    EXPECT_EQ(run.line_starting("VOLUME ="), "VOLUME =  4.0000D+00        PESO =  0.0000D+00        MASSA =  0.0000D+00");
+}
+
+TEST(BeamxJob, ExampleRecordsHoldTheLayoutTheResultsModuleReads) {
+    const BeamxRun run = run_beamx_deck(example("beamx_winkler_span.dat"));
+    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.stiffness.size(), 1u);
+    const ElementStiffnessRecord& k = run.stiffness[0];
+    EXPECT_EQ(k.nd(), 12);
+    EXPECT_EQ(k.values.size(), 186u);
+    // Set A's equivalent node loads: Fz and My at the two nodes.
+    const double* set_a = k.values.data() + 78;
+    EXPECT_NEAR(set_a[2], -152.0420, 1e-4);
+    EXPECT_NEAR(set_a[8], -152.0420, 1e-4);
+    EXPECT_NEAR(std::abs(set_a[4]), 184.6223, 1e-4);
+    EXPECT_NEAR(set_a[4], -set_a[10], 1e-9);
+    for (int set = 1; set < 8; ++set)
+        for (int f = 0; f < 12; ++f) EXPECT_EQ(k.values[78 + 12 * set + f], 0.0);
+
+    ASSERT_EQ(run.headers.size(), 1u);
+    EXPECT_EQ(run.headers[0][0], 2);
+    ASSERT_EQ(run.stress.size(), 1u);
+    const StressEntry& s = run.stress[0];
+    EXPECT_EQ(s.record.stress_rows, 12);
+    EXPECT_EQ(s.record.material, 1);
+    EXPECT_EQ(s.record.values.size(), 641u);
+    ASSERT_TRUE(s.tail);
+    EXPECT_EQ(s.tail->flexible_length, 8.0);
+    EXPECT_EQ(s.tail->beta2, 2e4);
+    EXPECT_EQ(s.tail->beta3, 0.0);
+    EXPECT_EQ(s.tail->station_count, 3);
+    EXPECT_EQ(s.tail->node_i, 1);
+    EXPECT_EQ(s.tail->node_j, 2);
+    EXPECT_EQ(s.tail->release_i, 0);
+    EXPECT_EQ(s.tail->release_j, 0);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) EXPECT_EQ(s.tail->end_transform[12 * j + i], i == j ? 1.0 : 0.0);
+    // Axes T by columns: axis 1 = X, axis 2 = Z, axis 3 = -Y.
+    const std::array<double, 9> axes{1, 0, 0, 0, 0, -1, 0, 1, 0};
+    for (int k2 = 0; k2 < 9; ++k2) EXPECT_NEAR(s.tail->axes[k2], axes[k2], 1e-15) << k2;
+    EXPECT_EQ(s.station_counts[0], 3249);
+    EXPECT_EQ(s.station_counts[1], 102);
+    ASSERT_EQ(s.stations.size(), 3249u);
+    for (int p = 0; p < 3; ++p) EXPECT_DOUBLE_EQ(s.stations[3240 + p], 2.0 * (p + 1)) << "position " << p;
+}
+
+// The example beam cut in two: the middle node deflects as the span does.
+TEST(BeamxJob, TwoElementsGiveTheMidSpanDeflection) {
+    const std::string deck = R"(INPUT
+Trave su suolo elastico in due elementi
+3 1 1 0 0 0 0 0
+1 1 1 1 1 0 1 0 0 0 0 0
+2 0 1 0 1 0 1 4 0 0 0 0
+3 0 1 1 1 0 1 8 0 0 0 0
+BEAMX
+2 2 1 1 1 0 1 0 0 0
+1 3e7 0.2 0 0 0
+1 1 1.0 0.5 0 0 0 0
+1 0 0 2e4 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -50 0 0 0 0 0
+1 1 1 2 0
+0 0 0 0 0
+1 1 2 -3 1 1 1 0 0 1 0 0 0
+2 2 3 -3 1 1 1 0 0 1 0 0 0
+SOLVE
+0 0 0 0 0 0 0 0
+1 0 0 0 0 0 0 0
+STRES
+0
+END
+)";
+    const BeamxRun run = run_beamx_deck(deck);
+    ASSERT_EQ(run.status, 0) << run.report;
+    expect_printed(run.displacements().at(2)[2], example_a.deflection(4), "middle node Z");
+    EXPECT_NEAR(example_a.deflection(4), -2.288952e-3, 1e-9);
+}
+
+// Tapered circular cantilever 0.4 -> 0.2 over 4 with a tip force 10; the property block's means
+// converge towards the exact cone as the member is cut finer.
+TEST(BeamxJob, TaperedCantileverConvergesTowardsTheCone) {
+    const auto deck = [](int elements) {
+        std::ostringstream d;
+        d << "INPUT\nMensola tronco-conica\n" << elements + 1 << " 1 1 0 0 0 0 0\n";
+        for (int n = 0; n <= elements; ++n)
+            d << n + 1 << (n == 0 ? " 1 1 1 1 1 1 " : " 0 1 0 1 0 1 ") << 4.0 * n / elements << " 0 0 0 0\n";
+        d << "BEAMX\n2 " << elements << ' ' << elements + 1 << " 0 1 0 0 0 0 0\n1 2.1e8 0.3 0 0 0\n";
+        for (int n = 0; n <= elements; ++n) d << n + 1 << " 3 " << 0.4 - 0.2 * n / elements << " 0 0 0 0 0\n";
+        d << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+        for (int e = 1; e <= elements; ++e) d << e << ' ' << e << ' ' << e + 1 << " -3 1 " << e << ' ' << e + 1 << "\n";
+        d << "SOLVE\n" << elements + 1 << " 1 0 0 -10 0 0 0\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+        return d.str();
+    };
+    constexpr double pi = 3.141592653589793;
+    constexpr double e = 2.1e8, p = 10, l = 4;
+    const double i_root = pi * std::pow(0.4, 4) / 64;
+    // The one element: P L^3 / (3 E I) with I the property block's mean 0.3875 I_root.
+    const double one = p * l * l * l / (3 * e * 0.3875 * i_root);
+    const BeamxRun coarse = run_beamx_deck(deck(1));
+    ASSERT_EQ(coarse.status, 0) << coarse.report;
+    expect_printed(coarse.displacements().at(2)[2], -one, "one element");
+    EXPECT_NEAR(one, 2.086209e-3, 1e-9);
+    EXPECT_EQ(coarse.line_starting("VOLUME ="), "VOLUME =  2.9322D-01        PESO =  0.0000D+00        MASSA =  0.0000D+00");
+
+    const BeamxRun fine = run_beamx_deck(deck(4));
+    ASSERT_EQ(fine.status, 0) << fine.report;
+    const double four = -fine.displacements().at(5)[2];
+    expect_printed(four, 1.656400e-3, "four elements");
+    // The exact cone, I = I_root (1 - x / 2L)^4: the integral of (L - x)^2 / I gives 2/3 L^3 / I_root.
+    const double cone = 2.0 / 3.0 * p * l * l * l / (e * i_root);
+    EXPECT_NEAR(cone, 1.616812e-3, 1e-8);
+    EXPECT_LT(std::abs(four - cone), std::abs(one - cone) / 5);
+}
+
+// A cantilever along Y with a rigid zone d between its flexible end and the loaded tip node: the
+// same zone given in flexible-part axes (KSYS 1), element axes (0) and global axes (-1).
+TEST(BeamxJob, RigidZoneAtTheTipInEachOffsetSystem) {
+    constexpr double l0 = 5, d = 1, p = 10, ei = 1e7 * 1e-3;
+    constexpr double lf = l0 - d;
+    const double want = p * ((lf + d) * (lf + d) * (lf + d) - d * d * d) / (3 * ei);
+    for (const std::string rigid_set : {"1 0 0 0 -1 0 0 1", "1 0 0 0 -1 0 0 0", "1 0 0 0 0 -1 0 -1"}) {
+        const BeamxRun run = run_beamx_deck(R"(INPUT
+Mensola con zona rigida
+2 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 1 1 0 0 1 1 0 5 0 0 0
+BEAMX
+2 1 1 0 1 1 0 0 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+)" + rigid_set + R"(
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 0 1 0 0 0 0
+SOLVE
+2 1 0 0 10 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+        ASSERT_EQ(run.status, 0) << rigid_set << '\n' << run.report;
+        expect_printed(run.displacements().at(2)[2], want, "tip deflection with rigid set " + rigid_set);
+        ASSERT_EQ(run.stress.size(), 1u);
+        ASSERT_TRUE(run.stress[0].tail);
+        EXPECT_DOUBLE_EQ(run.stress[0].tail->flexible_length, lf) << rigid_set;
+    }
+}
+
+// Fixed at I, moment released at J (RELJ 1) under a uniform load: a propped cantilever. Stations
+// at 3L/8 from the propped end, where the span moment peaks, and at L.
+TEST(BeamxJob, ReleasedEndMakesAProppedCantilever) {
+    constexpr double q = 12, l = 6, ei = 1e7 * 1e-3;
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Mensola puntellata
+2 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 0 1 1 1 1 1 6 0 0 0 0
+BEAMX
+2 1 1 1 1 0 0 1 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -12 0 0 0 0 0
+1 1 1 0 0
+0 0 0 0 0
+1 0.625 1 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 1 0 0 0 1 0
+SOLVE
+0 0 0 0 0 0 0 0
+1 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const auto tables = run.station_tables(1);
+    ASSERT_EQ(tables[0].size(), 4u) << run.report;
+    EXPECT_DOUBLE_EQ(tables[0][1][0], 0.625);
+    expect_printed(std::abs(tables[0][1][6]), 9 * q * l * l / 128, "moment at 3L/8");
+    expect_printed(std::abs(tables[1][2][6]), q * l * l * l / (48 * ei), "rotation at the released end");
+    EXPECT_NEAR(tables[0][2][6], 0.0, 1e-9 * q * l * l);
+    ASSERT_EQ(run.stress.size(), 1u);
+    EXPECT_EQ(run.stress[0].tail->release_j, 1);
+}
+
+// A free beam on a Winkler foundation, long enough to act as infinite under a central load P:
+// w = P lambda / (2 k) and M = P / (4 lambda).
+TEST(BeamxJob, FreeBeamOnFoundationActsAsInfiniteUnderACentralLoad) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Trave libera su suolo elastico
+7 1 1 0 0 0 0 0
+1 1 1 0 1 0 1 0 0 0 0 0
+7 1 1 0 1 0 1 24 0 0 0 1
+BEAMX
+2 6 1 0 1 0 1 0 0 0
+1 1.6e7 0.3 0 0 0
+1 0 1 1 1 1 0 0
+1 0 0 2e7 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 -1 0 1 0 0 1
+6 6 7 -3 1 1 1 -1 0 1 0 0 1
+SOLVE
+4 1 0 0 -1e5 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+STRES
+0
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const double lambda = std::pow(2e7 / (4 * 1.6e7), 0.25), p = 1e5;
+    expect_printed(run.displacements().at(4)[2], -p * lambda / (2 * 2e7), "centre deflection");
+    EXPECT_NEAR(p * lambda / (2 * 2e7), 1.869186e-3, 1e-9);
+    const auto tables = run.station_tables(3);
+    ASSERT_EQ(tables[0].size(), 3u) << run.report;
+    expect_printed(std::abs(tables[0][2][6]), p / (4 * lambda), "centre moment");
+    EXPECT_NEAR(p / (4 * lambda), 33437, 0.5);
+}
+
+// Ten elements from two cards: load table steps, markers, the orientation replacement and the
+// station codes carried to generated elements.
+TEST(BeamxJob, GeneratedElementsTakeTheirOwnLoadRowsAndTheCardsStations) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Elementi generati
+11 1 1 0 0 0 0 0
+1 0 1 1 1 1 1 0 0 0 0 0
+11 0 1 1 1 1 1 10 0 0 0 1
+BEAMX
+2 10 1 2 1 0 0 0 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -10 0 0 0 0 0
+2 5 -5 0.5 0 0 0 0
+1 2 3 99 2
+2 1 5 0 0
+0 0 0 0 0
+1 1 2 0 1 1 1 -4 0 0 0 0 1
+10 10 11 0 1 1 1 0 0 0 0 0 1
+END
+)");
+    ASSERT_EQ(run.status, 0) << run.report;
+    const auto rows = run.table_rows("DATI ELEMENTI BEAM 3/D");
+    ASSERT_EQ(rows.size(), 10u) << run.report;
+    for (int e = 1; e <= 10; ++e) {
+        const std::string& row = rows[e - 1];
+        const bool loaded = e == 3 || e == 5 || e == 7 || e == 9;
+        EXPECT_EQ(row.substr(0, 24), field(e, 6) + field(e, 6) + field(e + 1, 6) + "    -3") << row;
+        EXPECT_EQ(row.substr(39, 5), loaded ? "    *" : "     ") << row;
+    }
+    EXPECT_EQ(run.table_rows("TABELLA DI CARICO DEGLI ELEMENTI"),
+              (std::vector<std::string>{"     3    2    0    0    0    0    0    0    0",
+                                        "     5    2    1    0    0    0    0    0    0",
+                                        "     7    2    0    0    0    0    0    0    0",
+                                        "     9    2    0    0    0    0    0    0    0"}));
+    EXPECT_EQ(run.table_rows("SET CARICHI DI ELEMENTO IN COORDINATE LOCALI"),
+              (std::vector<std::string>{"  1    6 -1.000E+01  0.000E+00  0.000E+00  0.000E+00",
+                                        "  2    5 -5.000E+00  5.000E-01"}));
+
+    ASSERT_EQ(run.stiffness.size(), 10u);
+    ASSERT_EQ(run.stress.size(), 10u);
+    for (int e = 1; e <= 10; ++e) {
+        const auto& loads = run.stiffness[e - 1].values;
+        const double fz_a = loads[78 + 2], fz_b = loads[78 + 12 + 2];
+        const bool in_a = e == 3 || e == 5 || e == 7 || e == 9;
+        EXPECT_NEAR(fz_a, in_a ? -2.5 : 0.0, 1e-12) << "element " << e;  // half the point load -5
+        EXPECT_NEAR(fz_b, e == 5 ? -5.0 : 0.0, 1e-12) << "element " << e;  // half of -10 over 1
+        const StressEntry& s = run.stress[e - 1];
+        ASSERT_TRUE(s.tail) << e;
+        EXPECT_EQ(s.tail->station_count, e < 10 ? 4 : 0) << e;
+        EXPECT_EQ(s.stations.empty(), e == 10) << e;
+        EXPECT_EQ(s.tail->node_i, e);
+    }
+    // Four equal stations at L/5 apart, the element's own lengths.
+    EXPECT_NEAR(run.stress[6].stations[3240], 0.2, 1e-12);
+    EXPECT_NEAR(run.stress[6].stations[3243], 0.8, 1e-12);
+}
+
+// Interface mode 1: NSTAT is the default number of equal stations (at most 8), and a negative
+// station code brings a card of fractions after the element card.
+TEST(BeamxJob, InterfaceModeOneTakesStationsFromTheGroupCardAndAnExtraCard) {
+    const BeamxRun run = run_beamx_deck(R"(INPUT
+Sezioni interne
+3 1 1 0 0 0 0 0
+1 0 1 1 1 1 1 0 0 0 0 0
+3 0 1 1 1 1 1 8 0 0 0 1
+BEAMX
+2 2 1 0 1 0 0 12 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 0
+2 2 3 -3 1 1 1 -3
+0.1 0.5 0.9 0.95 0 0 0 0 0
+END
+)", {"/V"});
+    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.headers.size(), 1u);
+    EXPECT_EQ(run.headers[0][7], 8);
+    EXPECT_EQ(run.line_starting("Numero di Set Sezioni Interne"), "");
+    ASSERT_EQ(run.stress.size(), 2u);
+    EXPECT_EQ(run.stress[0].tail->station_count, 8);
+    EXPECT_EQ(run.stress[1].tail->station_count, 3);
+    constexpr std::array<double, 3> fractions{0.1, 0.5, 0.9};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(run.stress[1].stations[3240 + k], 4 * fractions[k], 1e-12);
+    EXPECT_EQ(run.stress[1].stations[3243], 0.0);
+}
+
+// Each bad card stops the job with its code, its report line and the code as exit status.
+TEST(BeamxJob, BadCardsStopWithTheirCodes) {
+    const std::string deck = R"(INPUT
+Errori
+3 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 1 1 1 1 1 1 8 0 0 0 0
+3 1 1 1 1 1 1 16 0 0 0 0
+BEAMX
+2 1 1 1 1 1 1 1 0 0
+1 3e7 0.2 0 0 0
+1 1 1.0 0.5 0 0 0 0
+1 0 0 2e4 0 0 0 0 0
+1 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 6 -50 0 0 0 0 0
+1 1 1 0 0
+0 0 0 0 0
+1 0.25 0.5 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 1 1 1 0 0 0
+END
+)";
+    struct Bad {
+        const char* line;  // a line of the deck
+        const char* with;  // what it becomes
+        int code;
+    };
+    const Bad cases[] = {
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 1 1 1 1 1 1 0 3", 24},
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 1 1 1 1 1 1 -1 0", 24},
+        {"2 1 1 1 1 1 1 1 0 0", "2 1 0 1 1 1 1 1 0 0", 24},
+        {"1 3e7 0.2 0 0 0", "1 0 0.2 0 0 0", 26},
+        {"1 1 1.0 0.5 0 0 0 0", "1 21 1.0 0.5 0 0 0 0", 27},
+        {"1 1 1.0 0.5 0 0 0 0", "1 1 -1.0 0.5 0 0 0 0", 27},
+        {"1 0 0 2e4 0 0 0 0 0", "1 0 0 -2e4 0 0 0 0 0", 68},
+        {"\n1 0 0 0 0 0 0 0\n", "\n2 0 0 0 0 0 0 0\n", 28},
+        {"1 6 -50 0 0 0 0 0", "1 19 -50 0 0 0 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "1 6 -50 0.5 0 0.5 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "0 6 -50 0 0 0 0 0", 29},
+        {"1 6 -50 0 0 0 0 0", "1 13 0 0 0 -50 0 0", 29},
+        {"\n1 1 1 0 0\n", "\n9 1 1 0 0\n", 72},
+        {"\n1 1 1 0 0\n", "\n1 1 2 0 0\n", 72},
+        {"1 0.25 0.5 0", "1 0.2 0.5 0.5", 79},
+        {"1 0.25 0.5 0", "2 0.25 0.5 0", 79},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -3 1 1 1 1 -1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -3 1 1 1 2 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -7 1 1 1 1 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 4 -3 1 1 1 1 1 1 0 0 0", 30},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 1 -3 1 1 1 1 1 1 0 0 0", 31},
+        {"1 1 2 -3 1 1 1 1 1 1 0 0 0", "1 1 2 -1 1 1 1 1 1 1 0 0 0", 32},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 0\n", 69},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 -1\n", 69},
+        {"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 -9 0 0 1\n", 69},
+    };
+    for (const Bad& bad : cases) {
+        std::string text = deck;
+        const std::size_t at = text.find(bad.line);
+        ASSERT_NE(at, std::string::npos) << bad.line;
+        text.replace(at, std::string(bad.line).size(), bad.with);
+        const BeamxRun run = run_beamx_deck(text);
+        EXPECT_EQ(run.status, bad.code) << bad.with;
+        EXPECT_EQ(run.last_report_line(), test::solver_error_line(bad.code)) << bad.with;
+    }
+    EXPECT_EQ(run_beamx_deck(deck).status, 0);
+}
+
+}  // namespace
+}  // namespace klt
