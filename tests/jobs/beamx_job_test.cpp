@@ -594,5 +594,46 @@ END
     EXPECT_EQ(run_beamx_deck(deck).status, 0);
 }
 
+// A station list ends at its first 0; an orientation 0 replaced on a horizontal card stays -3 for
+// the vertical element generated after it, whose axis then has no direction.
+TEST(BeamxJob, StationListEndsAtZeroAndTheReplacedOrientationStaysWithTheCard) {
+    const std::string deck = R"(INPUT
+Stazioni e orientazione
+4 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 0 1 1 1 1 1 1 0 0 0 0
+3 0 1 1 1 1 1 1 0 1 0 0
+4 0 1 1 1 1 1 2 0 1 0 0
+BEAMX
+2 NE 1 0 1 0 0 1 0 0
+1 1e7 0.3 0 0 0
+1 0 0.1 1e-3 1e-3 1e-3 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 0.25 0.75 0 0.9 0 0 0 0 0
+1 1 2 0 1 1 1 1 0 0 0 0 1
+CARD3
+END
+)";
+    std::string one = deck;
+    one.replace(one.find("NE"), 2, "1");
+    one.replace(one.find("CARD3\n"), 6, "");
+    const BeamxRun run = run_beamx_deck(one);
+    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.stress.size(), 1u);
+    EXPECT_EQ(run.stress[0].tail->station_count, 2);
+    EXPECT_DOUBLE_EQ(run.stress[0].stations[3240], 0.25);
+    EXPECT_DOUBLE_EQ(run.stress[0].stations[3241], 0.75);
+    EXPECT_EQ(run.stress[0].stations[3242], 0.0);
+
+    std::string generated = deck;
+    generated.replace(generated.find("NE"), 2, "3");
+    generated.replace(generated.find("CARD3"), 5, "3 3 4 0 1 1 1 1 0 0 0 0 1");
+    const BeamxRun vertical = run_beamx_deck(generated);
+    EXPECT_EQ(vertical.status, 32);
+    EXPECT_EQ(vertical.last_report_line(), test::solver_error_line(32));
+}
+
 }  // namespace
 }  // namespace klt

@@ -120,6 +120,12 @@ bool finite(std::span<const double> values)
 
 }  // namespace
 
+int beamx_default_orientation(const BeamPoint& node_i, const BeamPoint& node_j)
+{
+    const BeamPoint d{node_j[0] - node_i[0], node_j[1] - node_i[1], node_j[2] - node_i[2]};
+    return std::abs(d[2]) > near_vertical * std::sqrt(dot(d, d)) ? -4 : -3;
+}
+
 BeamFrame beamx_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orientation, int convention,
                       const BeamPoint& node_k)
 {
@@ -134,7 +140,7 @@ BeamFrame beamx_frame(const BeamPoint& node_i, const BeamPoint& node_j, int orie
     if (orientation > 0) {
         v = {node_k[0] - node_i[0], node_k[1] - node_i[1], node_k[2] - node_i[2]};
     } else if (convention == 0) {
-        const int code = orientation == 0 ? (vertical ? -4 : -3) : orientation;
+        const int code = orientation == 0 ? beamx_default_orientation(node_i, node_j) : orientation;
         if (code >= -6 && code <= -1) v[(-code - 1) % 3] = code >= -3 ? l0 : -l0;
     } else {
         const double beta = orientation * (std::abs(convention) == 1 ? degree : hundredth_degree);

@@ -19,6 +19,10 @@ enum BeamxElementError : int {
 
 using BeamxLoadSets = std::array<BeamEndForces, beamx_load_sets>;  // element load sets A to H
 
+// The axis code an orientation 0 stands for under CONV 0: -3 (+Z), or -4 (-X) for a member within
+// about half a degree of global Z.
+int beamx_default_orientation(const BeamPoint& node_i, const BeamPoint& node_j);
+
 // Axes from the end nodes, the orientation code K and the group's convention CONV. K > 0: node K
 // lies in the local 1-2 plane. K <= 0 with CONV 0: -1..-3 global +X, +Y, +Z, -4..-6 their
 // opposites, 0 is +Z (-3), or -X (-4) for a member within about half a degree of global Z. K <= 0

@@ -349,8 +349,6 @@ void set_station_data(ElementCard& c, CardReader& cards, const BeamxTables& tabl
     if (c.station_word < 0) cards.next().read(std::span<double>(c.fractions));
 }
 
-BeamPoint difference(const BeamPoint& a, const BeamPoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
 // The element's arrays in the layout of its records, the tail after the load-set terms.
 void fill_work_area(ElementWorkArea& work, const BeamxMatrices& m, const BeamStressTail& tail) {
     work.clear();
@@ -511,11 +509,7 @@ void beamx_group(ElementGroup& group) {
         const int node_j = element_nodes[1];
         const BeamPoint xi = nodes.position(node_i), xj = nodes.position(node_j);
         // The replacement of K = 0 stays with the card, for the elements generated after it.
-        if (last.orientation == 0 && g.conv == 0) {
-            const BeamPoint d = difference(xj, xi);
-            const double l0 = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            last.orientation = std::abs(d[2] / l0) > 0.999962 ? -4 : -3;
-        }
+        if (last.orientation == 0 && g.conv == 0) last.orientation = beamx_default_orientation(xi, xj);
         const BeamPoint xk = last.orientation > 0 ? nodes.position(last.orientation) : BeamPoint{};
         const BeamFrame frame = beamx_frame(xi, xj, last.orientation, g.conv, xk);
 
