@@ -10,7 +10,7 @@
 #include "job/listing.hpp"
 #include "platform/io_error.hpp"
 #include "results/element_modes.hpp"
-#include "solver/finite_results.hpp"
+#include "results/finite_check.hpp"
 #include "results/modal_values.hpp"
 #include "results/principal.hpp"
 #include "results/result_stages.hpp"
@@ -324,21 +324,6 @@ ElementResultBlock result_block(const ElementStressData& e, const ElementValues*
 }
 
 // One walk over the element stress file: a static case, a mode, or the combination.
-// An element value that overflowed stops the job, naming the case, mode or combination and the element.
-void check_element_values(const StresRun& run, std::span<const double> values, int element) {
-    if (first_non_finite(values) == values.size()) return;
-    ReportLine what;
-    what << "Risultato non Finito: ";
-    if (run.analysis_code == 0)
-        what << "Caso di Carico" << field_i(run.pass.current, 5);
-    else if (run.pass.current > 0)
-        what << "Modo" << field_i(run.pass.current, 5);
-    else
-        what << "Combinazione Modale";
-    what << ", Elemento" << field_i(element, 7);
-    stop_on_non_finite(run.job.listing, what.text());
-}
-
 void walk_elements(StresRun& run, std::span<const double> solution, bool printing) {
     Job& job = run.job;
     Listing& listing = job.listing;
@@ -361,7 +346,7 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
             }
             ElementValues v = combination ? value_layout(e) : derive_values(run, e, solution);
             for (int k = 0; k < v.blocks(); ++k) combine_element_modes(run, v.block(k));
-            check_element_values(run, v.values, element);
+            check_results_finite(listing, pass_name(run), v.values, "Elemento", element);
             if (combination && type == truss_type) v.truss_count = 3;
             if (run.results_wanted) {
                 put_element_result_block(run, result_block(e, &v));

@@ -7,6 +7,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "results/element_results.hpp"
+#include "results/finite_check.hpp"
 #include "results/modal_combination.hpp"
 #include "results/node_results.hpp"
 #include "results/stres_run.hpp"
@@ -159,6 +160,7 @@ void print_equivalent_nodal_forces(StresRun& run) {
             for (int n = 1; n <= nn; ++n) {
                 std::array<double, 3> f = nodal_forces(run, masses, n, read_node_record(modal, n, j, nn), mu);
                 for (std::size_t d = 0; d < 3; ++d) totals[d] += f[d] *= factor;
+                check_results_finite(listing, mode_name(mode), f, "Nodo", n);
                 if (any_nonzero(f)) listing.list_line(force_row(n, f), 0, style_black);
             }
             print_force_totals(listing, totals);
@@ -185,6 +187,7 @@ void print_equivalent_nodal_forces(StresRun& run) {
         }
         std::array<double, 3> combined{};
         combine_normalised(c, values, 3, combined);
+        check_results_finite(listing, combination_name, combined, "Nodo", n);
         if (any_nonzero(combined)) listing.list_line(force_row(n, combined), 0, style_black);
     }
     std::array<double, 3> totals{};
@@ -197,7 +200,11 @@ void combine_spectrum_displacements(StresRun& run) {
     RecordFile& modal = run.job.units[modal_results_unit];
     const int nn = run.node_count;
     const std::int64_t u = run.significant_modes;
-    for (int n = 1; n <= nn; ++n) write_node_record(modal, n, u + 1, nn, combined_node(c, modal, n, 1, nn, true));
+    for (int n = 1; n <= nn; ++n) {
+        const NodeValues combined = combined_node(c, modal, n, 1, nn, true);
+        check_results_finite(run.job.listing, combination_name, combined, "Nodo", n);
+        write_node_record(modal, n, u + 1, nn, combined);
+    }
 }
 
 void print_combined_displacements(StresRun& run) {
@@ -228,6 +235,7 @@ void combine_modal_reactions(StresRun& run, std::span<std::int32_t> marks) {
         if (marks[static_cast<std::size_t>(n - 1)] == 0) continue;
         // One direction: the modal reactions already hold the modal coefficient.
         const NodeValues r = combined_node(c, modal, n, u + 2, nn, false);
+        check_results_finite(listing, combination_name, r, "Nodo", n);
         write_node_record(modal, n, 2 * u + 2, nn, r);
         if (!print || !any_nonzero(r)) continue;
         if (!any_row) {

@@ -6,6 +6,7 @@
 #include "job/fields.hpp"
 #include "job/job.hpp"
 #include "job/listing.hpp"
+#include "results/finite_check.hpp"
 #include "results/node_results.hpp"
 #include "results/modal_values.hpp"
 #include "results/stres_run.hpp"
@@ -93,8 +94,10 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     stiffness.rewind();
     std::ranges::fill(reactions, 0.0);
     const RecordLimits limits{.node_count = nn, .equation_count = run.equation_count};
+    ElementStiffnessRecord element;
+    RecordScratch scratch;
     for (int e = 0; e < run.element_count; ++e) {
-        const ElementStiffnessRecord element = read_stiffness_record(stiffness, limits);
+        read_stiffness_record(stiffness, limits, scratch, element);
         if (element.inactive() || std::ranges::none_of(element.dof_codes, [](std::int32_t c) { return c < 0; }))
             continue;
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);
@@ -109,6 +112,7 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     for (int n = 1; n <= nn; ++n) {
         NodeValues r{};
         std::copy_n(reactions.begin() + static_cast<std::ptrdiff_t>(n - 1) * 6, 6, r.begin());
+        check_results_finite(run.job.listing, pass_name(run), r, "Nodo", n);
         write_node_record(results, n, reaction_case, nn, r);
         if (std::ranges::all_of(r, [](double v) { return v == 0.0; })) continue;
         marks[static_cast<std::size_t>(n - 1)] = 1;

@@ -74,6 +74,7 @@ TEST(Reliability, OverflowedSpectrumResultsStopWithCode52) {
     deck = replaced(deck, "EIGEN\n2 1 0 0 0 0\n", "EIGEN\n2 1 0 0 0 0\n2 -1 1 0 0 1e308 0 0 0 0.05 0 0\n");
     const auto [status, report] = run_deck(deck);
     EXPECT_EQ(status, 52);
+    EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Risultato non Finito: Combinazione Modale, Nodo      2\n"));
     EXPECT_THAT(report, HasSubstr(solver_error_report_line(52)));
     EXPECT_FALSE(prints_non_finite(report));
 }
@@ -112,15 +113,25 @@ TEST(Reliability, ValuesBeyondTheResultsFileRangeAreCountedInTheReport) {
     EXPECT_THAT(normal.report("job.OUT").value_or(""), Not(HasSubstr("File Risultati")));
 }
 
-TEST(Reliability, HugeNodeCountAllocatesNothingAheadOfItsCards) {
-    TempDir dir;
-    write_file_text(dir / "job.dat", "INPUT\nNodi\n100000000 -1 1 0 0 0 0 0\n");
-    const auto run = run_keltrano({",job.dat,job"}, dir.path());
-    // The cards end before node 100000000: error 6; where 6.4 GB could never be held, error 8.
-    EXPECT_THAT(run.status, ::testing::AnyOf(6, 8));
+TEST(Reliability, HugeCountsAllocateNothingAheadOfTheirCards) {
+    // Counts whose tables would take gigabytes, with the cards that should fill them missing.
+    const char* decks[] = {
+        "INPUT\nNodi\n100000000 -1 1 0 0 0 0 0\n",
+        // Renumbering reads the element groups ahead: 400,000,000 members of two node slots each.
+        "INPUT\nAste\n2 1 0 1 0 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n2 0 0 0 0 0 0 1 0 0 0 0\n"
+        "TRUSS\n1 400000000 1\n1 200 0 1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+        "0 0 0 0 0 0 0 0\n1 1 2 0 0 0\n",
+    };
+    for (const char* deck : decks) {
+        TempDir dir;
+        write_file_text(dir / "job.dat", deck);
+        const auto run = run_keltrano({",job.dat,job"}, dir.path());
+        // The cards end early: error 6; where the tables could never be held, error 8.
+        EXPECT_THAT(run.status, ::testing::AnyOf(6, 8)) << deck;
+    }
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "KB resident";  // the tables would take 6.4 GB
+    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "KB resident";  // the tables would take gigabytes
 }
 
 TEST(Reliability, DamagedBlockStoreNamesItsFile) {

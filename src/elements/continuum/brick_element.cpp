@@ -22,6 +22,9 @@ constexpr int corner_s[brick_nodes] = {-1, 1, 1, -1, -1, 1, 1, -1};
 constexpr int corner_t[brick_nodes] = {-1, -1, -1, -1, 1, 1, 1, 1};
 constexpr int face_nodes[6][4] = {{1, 2, 6, 5}, {4, 3, 7, 8}, {2, 3, 7, 6}, {1, 4, 8, 5}, {6, 7, 8, 5}, {2, 3, 4, 1}};
 
+// The strain rows a displacement along X, Y or Z enters (brick_strain_matrix).
+constexpr int strain_rows[3][3] = {{0, 3, 5}, {1, 3, 4}, {2, 4, 5}};
+
 constexpr int next(int axis) { return (axis + 1) % 3; }  // r -> s -> t -> r
 
 // The face's natural coordinate (0 r, 1 s, 2 t) and its value there.
@@ -339,14 +342,22 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
                 const BrickPoint p = brick_shape_functions(nodes, g.points[a], g.points[b], g.points[c], functions);
                 const BrickStrainMatrix bm = brick_strain_matrix(p);
                 const double w = g.weights[a] * g.weights[b] * g.weights[c] * p.det_j;
-                std::array<double, solid_rows_per_point * ld> db{};  // w D B
-                mat_mult(material.d, bm, db, 6, 6, columns);
-                for (double& v : db) v *= w;
+                // Each column of B has three entries (rows of its direction): w D B and the upper
+                // triangle of B' (w D B) take them alone.
+                std::array<double, solid_rows_per_point * ld> db{};
+                for (int j = 0; j < columns; ++j) {
+                    const int* rows = strain_rows[j % 3];
+                    const double b0 = w * bm[rows[0] + 6 * j], b1 = w * bm[rows[1] + 6 * j], b2 = w * bm[rows[2] + 6 * j];
+                    for (int r = 0; r < 6; ++r)
+                        db[r + 6 * j] = material.d[r + 6 * rows[0]] * b0 + material.d[r + 6 * rows[1]] * b1 +
+                                        material.d[r + 6 * rows[2]] * b2;
+                }
                 for (int j = 0; j < columns; ++j)
                     for (int i = 0; i <= j; ++i) {
-                        double sum = 0.0;
-                        for (int r = 0; r < 6; ++r) sum += bm[r + 6 * i] * db[r + 6 * j];
-                        k[i + ld * j] += sum;
+                        const int* rows = strain_rows[i % 3];
+                        k[i + ld * j] += bm[rows[0] + 6 * i] * db[rows[0] + 6 * j] +
+                                         bm[rows[1] + 6 * i] * db[rows[1] + 6 * j] +
+                                         bm[rows[2] + 6 * i] * db[rows[2] + 6 * j];
                     }
                 for (int i = 0; i < brick_nodes; ++i) volume[i] += p.n[i] * w;
                 if (loads.thermal) {
