@@ -196,10 +196,19 @@ int append_stiffness_record(RecordFile& file, const RecordLimits& limits, Record
     return append_stiffness_fields(file, limits, scratch, locations, values, reaction_flag, nullptr);
 }
 
+void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                           ElementStiffnessRecord& record) {
+    record.location.clear();
+    record.values.clear();
+    record.dof_codes.clear();
+    append_stiffness_fields(file, limits, scratch, record.location, record.values, record.reaction_flag,
+                            &record.dof_codes);
+}
+
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {
     RecordScratch scratch;
     ElementStiffnessRecord r;
-    append_stiffness_fields(file, limits, scratch, r.location, r.values, r.reaction_flag, &r.dof_codes);
+    read_stiffness_record(file, limits, scratch, r);
     return r;
 }
 

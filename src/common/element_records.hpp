@@ -53,6 +53,10 @@ struct RecordScratch {
     std::vector<std::int32_t> bits;
 };
 
+// The same into `record`, whose buffers are reused from record to record.
+void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                           ElementStiffnessRecord& record);
+
 // Reads the next stiffness record onto the ends of `locations` (ND values) and `values` (the
 // unpacked vector; nothing for an inactive placeholder), checked as read_stiffness_record does,
 // without allocating per record. Returns ND; the reaction flag and DOF codes are passed over.

@@ -94,8 +94,10 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     stiffness.rewind();
     std::ranges::fill(reactions, 0.0);
     const RecordLimits limits{.node_count = nn, .equation_count = run.equation_count};
+    ElementStiffnessRecord element;
+    RecordScratch scratch;
     for (int e = 0; e < run.element_count; ++e) {
-        const ElementStiffnessRecord element = read_stiffness_record(stiffness, limits);
+        read_stiffness_record(stiffness, limits, scratch, element);
         if (element.inactive() || std::ranges::none_of(element.dof_codes, [](std::int32_t c) { return c < 0; }))
             continue;
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);

@@ -200,6 +200,84 @@ TEST(RenumberingJob, ScatteredPlaneCantileverGivesTheSameAnswers) {
     expect_order_is_a_permutation(renumbered);
 }
 
+// A column of four unit bricks along X under a tip couple (held at the root as a cantilever),
+// its 20 nodes scattered by a permutation.
+std::string scattered_brick_column_deck(int option) {
+    constexpr int nodes = 20;
+    // Level k along X, corner q of the section: (Y, Z) = (0, 0), (1, 0), (0, 1), (1, 1).
+    const auto number = [](int k, int q) { return (7 * (4 * k + q)) % nodes + 1; };
+    std::vector<std::string> cards(nodes + 1);
+    constexpr int root_codes[4][3] = {{1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 0, 0}};
+    for (int k = 0; k <= 4; ++k)
+        for (int q = 0; q < 4; ++q) {
+            std::ostringstream c;
+            c << number(k, q);
+            for (int f = 0; f < 3; ++f) c << ' ' << (k == 0 ? root_codes[q][f] : 0);
+            c << " 1 1 1 " << k << ' ' << q % 2 << ' ' << q / 2 << " 0 0\n";
+            cards[number(k, q)] = c.str();
+        }
+    std::ostringstream d;
+    d << "INPUT\nColonna di brick numerata a salti\n" << nodes << " -1 1 " << option << " 0 0 0 0\n";
+    for (int n = 1; n <= nodes; ++n) d << cards[n];
+    d << "SOLID\n5 4 1 1 0 5\n1 1 0 0 0 0 0 0\n0 1200 0 0 0.25 0 0\n0 0 0 0 0 0\n";
+    for (int k = 0; k < 5; ++k) d << "0 0 0 0 0 0 0 0\n";
+    for (int k = 0; k < 4; ++k)
+        d << k + 1 << ' ' << number(k, 0) << ' ' << number(k + 1, 0) << ' ' << number(k + 1, 1) << ' ' << number(k, 1)
+          << ' ' << number(k, 2) << ' ' << number(k + 1, 2) << ' ' << number(k + 1, 3) << ' ' << number(k, 3)
+          << " 1 0 1\n";
+    d << "SOLVE\n";
+    for (int q = 0; q < 4; ++q) d << number(4, q) << " 1 " << (q < 2 ? -5 : 5) << " 0 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(RenumberingJob, ScatteredBrickColumnGivesTheSameAnswers) {
+    const JobRun plain = run_deck(scattered_brick_column_deck(0));
+    ASSERT_EQ(plain.exit_status, 0) << plain.report;
+    const JobRun renumbered = run_deck(scattered_brick_column_deck(1));
+    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
+    EXPECT_LT(half_band(renumbered), half_band(plain));
+    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+    expect_order_is_a_permutation(renumbered);
+    // M L^2 / (2 E I) = 10 * 16 / (2 * 1200 / 12) = 0.8 at the tip.
+    const auto tip = rows_under(renumbered, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1").at(7 * 16 % 20 + 1);
+    EXPECT_NEAR(tip[2], -0.8, 1e-4);
+}
+
+// A continuous BEAMX beam of two spans of 4 along X, nine nodes scattered by a permutation.
+std::string scattered_beamx_deck(int option) {
+    constexpr int nodes = 9;
+    const auto number = [](int i) { return (4 * i) % nodes + 1; };
+    std::vector<std::string> cards(nodes + 1);
+    for (int i = 0; i < nodes; ++i) {
+        const bool support = i % 4 == 0;
+        std::ostringstream c;
+        c << number(i) << ' ' << (i == 0 ? 1 : 0) << " 1 " << (support ? 1 : 0) << " 1 0 1 " << i << " 0 0 0 0\n";
+        cards[number(i)] = c.str();
+    }
+    std::ostringstream d;
+    d << "INPUT\nTrave continua numerata a salti\n" << nodes << " 1 1 " << option << " 0 0 0 0\n";
+    for (int n = 1; n <= nodes; ++n) d << cards[n];
+    d << "BEAMX\n2 8 1 0 1 0 0 0 0 0\n1 3e7 0.2 0 0 0\n1 1 1.0 0.5 0 0 0 0\n";
+    for (int k = 0; k < 3; ++k) d << "0 0 0 0 0 0 0 0\n";
+    for (int e = 0; e < 8; ++e) d << e + 1 << ' ' << number(e) << ' ' << number(e + 1) << " -3 1 1 1 0 0 0 0 0 0\n";
+    d << "SOLVE\n" << number(2) << " 1 0 0 -10 0 0 0\n" << number(6) << " 1 0 0 -5 0 0 0\n"
+      << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(RenumberingJob, ScatteredBeamxBeamGivesTheSameAnswers) {
+    const JobRun plain = run_deck(scattered_beamx_deck(0));
+    ASSERT_EQ(plain.exit_status, 0) << plain.report;
+    const JobRun renumbered = run_deck(scattered_beamx_deck(1));
+    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
+    EXPECT_LT(half_band(renumbered), half_band(plain));
+    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+    expect_order_is_a_permutation(renumbered);
+}
+
 TEST(RenumberingJob, ChainIsNumberedFromItsEndAndReported) {
     const std::string deck = "INPUT\nCatena\n5 -1 0 1 0 0 0 0\n"
                              "1 1 1 1 0 0 0 0 0 0 0 0\n2 0 1 1 0 0 0 3 0 0 0 0\n3 0 1 1 0 0 0 1 0 0 0 0\n"

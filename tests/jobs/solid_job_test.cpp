@@ -168,5 +168,34 @@ TEST(SolidJob, WedgesAreBricksWithRepeatedNodes) {
     }
 }
 
+TEST(SolidJob, MacNealHarderStraightCantilever) {
+    // Length 6, width 0.2 (Y), depth 0.1 (Z), E 1e7, nu 0.3, six regular bricks, root clamped; unit
+    // tip loads along X, Y and Z as load cases 1 to 3, a quarter at each tip node. The published
+    // answers are 3.0e-5, 0.1081 and 0.4321; these bricks give 0.988, 0.978 and 0.973 of them.
+    std::ostringstream deck;
+    deck << "INPUT\nMacNeal-Harder\n28 -1 3 0 0 0 0 0\n";
+    for (int xi = 0, n = 0; xi <= 6; ++xi)
+        for (const auto [y, z] : {std::pair{0.0, 0.0}, {0.2, 0.0}, {0.0, 0.1}, {0.2, 0.1}}) {
+            const int held = xi == 0 ? 1 : 0;
+            deck << ++n << ' ' << held << ' ' << held << ' ' << held << " 1 1 1 " << xi << ' ' << y << ' ' << z
+                 << " 0 0\n";
+        }
+    deck << "SOLID\n5 6 1 1 0 0\n1 1 0 0 0 0 0 0\n0 1e7 0 0 0.3 0 0\n0 0 0 0 0 0\n" << multipliers
+         << "1 1 5 6 2 3 7 8 4 1 0 4\n6 21 25 26 22 23 27 28 24 1 0 4\nSOLVE\n";
+    for (int c = 1; c <= 3; ++c)
+        for (int node = 25; node <= 28; ++node)
+            deck << node << ' ' << c << (c == 1 ? " 0.25 0 0" : c == 2 ? " 0 0.25 0" : " 0 0 0.25") << " 0 0 0\n";
+    deck << "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    const SolidJob job(deck.str());
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    const double want[3] = {2.963e-5, 0.10574, 0.42037};
+    for (int c = 1; c <= 3; ++c) {
+        const auto u = test::node_table(job.report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   " + std::to_string(c));
+        double tip = 0;
+        for (int node = 25; node <= 28; ++node) tip += u.at(node)[c - 1] / 4;
+        EXPECT_NEAR(tip, want[c - 1], 2e-4 * want[c - 1]) << "load case " << c;
+    }
+}
+
 }  // namespace
 }  // namespace klt
