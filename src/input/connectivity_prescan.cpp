@@ -193,17 +193,17 @@ private:
 
     // The shared continuum blocks and element cards through the modules' own reading layer, with
     // nothing listed; only the counts it takes as given are checked here first.
-    void read_continuum_group(ConnectivityGroup& group, const ContinuumCardSpec& spec, const ModuleCodes& codes,
+    void read_continuum_group(ConnectivityGroup& group, const ContinuumCardSpec& layout, const ModuleCodes& codes,
                               ContinuumGroupSizes sizes) {
         if (sizes.materials < 0) report_solver_error(codes.count);
         if (sizes.max_rows < 0) report_solver_error(codes.count);
         if (sizes.pressures < 0) report_solver_error(codes.pressure);
         sizes.materials = std::max(sizes.materials, 1);
         sizes.max_rows = std::max(sizes.max_rows, 1);
-        const ContinuumGroupTables tables = read_group_tables(cards_, spec, sizes, node_count_, nullptr);
+        const ContinuumGroupTables tables = read_group_tables(cards_, layout, sizes, node_count_, nullptr);
         const int width = group.width();
         read_continuum_elements(
-            cards_, spec, tables, node_count_, [](ContinuumElementCard&) {},
+            cards_, layout, tables, node_count_, [](ContinuumElementCard&) {},
             [&](const ContinuumElement& e) {
                 grow_slots(group, static_cast<std::size_t>(e.number) * width,
                            static_cast<std::size_t>(sizes.elements) * width);

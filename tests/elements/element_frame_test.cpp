@@ -222,8 +222,8 @@ TEST(ElementFrame, NodeDataFlagsStandOneXOrOneTForEveryNode) {
         model.first_x = -5.0;
         model.first_t = 99.0;
         test::LineJob job(model);
-        const ElementModuleSpec spec = capture_module(c.honours_single_x);
-        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, spec); }, "3 1\n"), std::nullopt);
+        const ElementModuleSpec module_row = capture_module(c.honours_single_x);
+        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, module_row); }, "3 1\n"), std::nullopt);
         const NodeData& nodes = captured.nodes;
         EXPECT_EQ(nodes.single_x, c.single_x);
         EXPECT_EQ(nodes.single_t, c.single_t);
@@ -237,8 +237,8 @@ TEST(ElementFrame, GroupCardCheckSeesTheInterfaceMode) {
     for (int mode : {0, 1, 3}) {
         test::LineJob job(test::line_of_nodes(2));
         job.interface_mode = mode;
-        const ElementModuleSpec spec = capture_module(false);
-        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, spec); }, "3 1\n"), std::nullopt);
+        const ElementModuleSpec module_row = capture_module(false);
+        ASSERT_EQ(job.run([&](Job& j) { run_element_module(j, module_row); }, "3 1\n"), std::nullopt);
         EXPECT_EQ(captured.interface_mode, mode);
     }
 }

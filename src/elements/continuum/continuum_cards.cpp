@@ -62,34 +62,34 @@ void block_title(Listing* listing, std::string_view title, int lines) {
 constexpr int row_field = 11;  // one stored constant under its heading
 
 // The temperature row's cards with the module's checks and the defaults for its zeros.
-std::vector<double> read_temperature_row(CardReader& cards, const ContinuumCardSpec& spec) {
-    std::vector<double> r(static_cast<std::size_t>(spec.row_columns), 0.0);
-    switch (spec.temperature_cards) {
+std::vector<double> read_temperature_row(CardReader& cards, const ContinuumCardSpec& layout) {
+    std::vector<double> r(static_cast<std::size_t>(layout.row_columns), 0.0);
+    switch (layout.temperature_cards) {
     case TemperatureCards::plane:
         cards.next().read(r[0], r[e_n], r[e_s], r[e_t], r[nu_ns], r[nu_nt], r[nu_st]);
         cards.next().read(r[g_ns], r[8], r[9], r[10]);
         require(r[e_n] > 0 && r[e_s] >= 0 && r[e_t] >= 0 && r[nu_ns] >= 0 && r[nu_nt] >= 0 && r[nu_st] >= 0 &&
                     r[g_ns] >= 0,
-                spec.temperature_error);
+                layout.temperature_error);
         break;
     case TemperatureCards::solid:
         cards.next().read(r[0], r[e_n], r[e_s], r[e_t], r[nu_ns], r[nu_nt], r[nu_st]);
         cards.next().read(r[g_ns], r[8], r[9], r[10], r[11], r[12]);
         require(r[e_n] > 0 && r[e_s] >= 0 && r[e_t] >= 0 && r[g_ns] >= 0 && r[8] >= 0 && r[9] >= 0,
-                spec.temperature_error);
+                layout.temperature_error);
         break;
     case TemperatureCards::shell:
         cards.next().read(r[0], r[e_n], r[e_s], r[nu_ns], r[g_ns], r[8], r[9]);
-        require(r[e_n] > 0 && r[e_s] >= 0 && r[nu_ns] >= 0 && r[g_ns] >= 0, spec.temperature_error);
+        require(r[e_n] > 0 && r[e_s] >= 0 && r[nu_ns] >= 0 && r[g_ns] >= 0, layout.temperature_error);
         break;
     }
-    const bool solid = spec.temperature_cards == TemperatureCards::solid;
+    const bool solid = layout.temperature_cards == TemperatureCards::solid;
     const int a_n = solid ? 10 : 8;
     const auto zero_to = [](double& v, double fallback) {
         if (v == 0) v = fallback;
     };
     zero_to(r[e_s], r[e_n]);
-    zero_to(r[e_t], spec.temperature_cards == TemperatureCards::shell ? (r[e_n] + r[e_s]) / 2 : r[e_n]);
+    zero_to(r[e_t], layout.temperature_cards == TemperatureCards::shell ? (r[e_n] + r[e_s]) / 2 : r[e_n]);
     zero_to(r[nu_nt], r[nu_ns]);
     zero_to(r[nu_st], r[nu_ns]);
     zero_to(r[a_n + 1], r[a_n]);
@@ -104,25 +104,25 @@ std::vector<double> read_temperature_row(CardReader& cards, const ContinuumCardS
     return r;
 }
 
-void list_material(Listing* listing, const ContinuumCardSpec& spec, int number, const ContinuumMaterial& m) {
+void list_material(Listing* listing, const ContinuumCardSpec& layout, int number, const ContinuumMaterial& m) {
     if (!listing) return;
     skip(listing, 4);
     listing->page_check(5);
     ReportLine title;
-    title << spec.material_title << field_i(number, 5);
+    title << layout.material_title << field_i(number, 5);
     list(listing, title, style_blue);
     skip(listing, 1);
     ReportLine heading;
-    heading << spec.material_heading << spec.material_nodes_heading;
+    heading << layout.material_heading << layout.material_nodes_heading;
     list(listing, heading, style_dark_blue);
     ReportLine row;
     row << field_i(m.rows, 12) << field_e(m.weight, 12, 4, 'E', true) << field_e(m.density, 12, 4, 'E', true)
         << field_e(m.beta, 12, 4, 'E', true);
-    if (spec.material_axis_nodes)
+    if (layout.material_axis_nodes)
         for (int node : m.axis_nodes) row << field_i(node, 9);
     list(listing, row, style_black);
     skip(listing, 1);
-    for (const auto& columns : spec.row_lines) {
+    for (const auto& columns : layout.row_lines) {
         if (columns.empty()) continue;
         ReportLine h;
         for (const RowColumn& c : columns) h << field_right(c.heading, row_field);
@@ -130,26 +130,26 @@ void list_material(Listing* listing, const ContinuumCardSpec& spec, int number, 
     }
     skip(listing, 1);
     for (int i = 0; i < m.rows; ++i)
-        for (const auto& columns : spec.row_lines) {
+        for (const auto& columns : layout.row_lines) {
             if (columns.empty()) continue;
             ReportLine line;
-            for (const RowColumn& c : columns) line << field_e(m.row(i, spec.row_columns)[c.column], row_field, 3, 'E', true);
+            for (const RowColumn& c : columns) line << field_e(m.row(i, layout.row_columns)[c.column], row_field, 3, 'E', true);
             list(listing, line, style_black);
         }
 }
 
-void read_materials(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupSizes& sizes,
+void read_materials(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupSizes& sizes,
                     int node_count, std::vector<ContinuumMaterial>& materials, Listing* listing) {
     for (int k = 0; k < sizes.materials; ++k) {
         std::int32_t number = 0, rows = 0;
         ContinuumMaterial m;
         Card card = cards.next();
         card.read(number, rows, m.weight, m.density, m.beta);
-        if (spec.material_axis_nodes) card.read(m.axis_nodes[0], m.axis_nodes[1], m.axis_nodes[2]);
+        if (layout.material_axis_nodes) card.read(m.axis_nodes[0], m.axis_nodes[1], m.axis_nodes[2]);
         require(number >= 1 && number <= sizes.materials && rows >= 0 && rows <= sizes.max_rows && m.weight >= 0 &&
                     m.density >= 0,
-                spec.material_error);
-        if (spec.material_axis_nodes) {
+                layout.material_error);
+        if (layout.material_axis_nodes) {
             // The first node says how the axes are given: by the angle, globally, or by three nodes.
             if (m.axis_nodes[0] < 0) {
                 m.axes_code = -1;
@@ -157,60 +157,60 @@ void read_materials(CardReader& cards, const ContinuumCardSpec& spec, const Cont
             } else if (m.axis_nodes[0] == 0) {
                 m.beta = 0;
             } else {
-                for (int node : m.axis_nodes) require(node >= 1 && node <= node_count, spec.material_error);
+                for (int node : m.axis_nodes) require(node >= 1 && node <= node_count, layout.material_error);
                 m.axes_code = m.axis_nodes[0];
                 m.beta = 0;
             }
         }
         m.rows = std::max(rows, 1);
         m.defined = true;
-        m.table.reserve(static_cast<std::size_t>(m.rows) * spec.row_columns);
+        m.table.reserve(static_cast<std::size_t>(m.rows) * layout.row_columns);
         for (int i = 0; i < m.rows; ++i) {
-            const std::vector<double> row = read_temperature_row(cards, spec);
+            const std::vector<double> row = read_temperature_row(cards, layout);
             m.table.insert(m.table.end(), row.begin(), row.end());
         }
-        list_material(listing, spec, number, m);
+        list_material(listing, layout, number, m);
         materials[number - 1] = std::move(m);
     }
 }
 
-void list_pressure(Listing* listing, const ContinuumCardSpec& spec, const PressureLoad& p) {
+void list_pressure(Listing* listing, const ContinuumCardSpec& layout, const PressureLoad& p) {
     ReportLine row;
     row << field_i(p.number, 7) << field_i(p.type, 7);
-    if (spec.pressure_face_column) row << (spec.pressure_face ? field_i(p.face, 7) : field_right("I-J", 7));
+    if (layout.pressure_face_column) row << (layout.pressure_face ? field_i(p.face, 7) : field_right("I-J", 7));
     row << field_e(p.value, 12, 4, 'E', true) << field_e(p.free_surface_z, 15, 4, 'E', true);
     list(listing, row, style_black);
 }
 
-void read_pressures(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupSizes& sizes,
+void read_pressures(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupSizes& sizes,
                     std::vector<PressureLoad>& pressures, Listing* listing) {
     if (sizes.pressures <= 0) return;
     block_title(listing, "CARICHI DI PRESSIONE", 6);
-    list_text(listing, spec.pressure_heading, style_dark_blue);
+    list_text(listing, layout.pressure_heading, style_dark_blue);
     skip(listing, 1);
     for (int k = 0; k < sizes.pressures; ++k) {
         PressureLoad p;
         Card card = cards.next();
         card.read(p.number, p.type);
-        if (spec.pressure_face) card.read(p.face);
+        if (layout.pressure_face) card.read(p.face);
         card.read(p.value, p.free_surface_z);
-        const bool numbered = spec.pressure_labels ? p.number >= 1 : p.number >= 1 && p.number <= sizes.pressures;
-        require(numbered && (p.type == 1 || p.type == 2) && (!spec.pressure_face || (p.face >= 1 && p.face <= 6)),
-                spec.pressure_error);
+        const bool numbered = layout.pressure_labels ? p.number >= 1 : p.number >= 1 && p.number <= sizes.pressures;
+        require(numbered && (p.type == 1 || p.type == 2) && (!layout.pressure_face || (p.face >= 1 && p.face <= 6)),
+                layout.pressure_error);
         p.defined = true;
         std::size_t position = static_cast<std::size_t>(p.number - 1);
-        if (spec.pressure_labels) {
+        if (layout.pressure_labels) {
             // A label seen before takes its place again; a new one the next free place.
             const auto same = std::find_if(pressures.begin(), pressures.end(),
                                            [&](const PressureLoad& q) { return !q.defined || q.number == p.number; });
             position = static_cast<std::size_t>(same - pressures.begin());
         }
         pressures[position] = p;
-        list_pressure(listing, spec, p);
+        list_pressure(listing, layout, p);
     }
 }
 
-GlobalLoadMultipliers read_multipliers(CardReader& cards, const ContinuumCardSpec& spec, Listing* listing) {
+GlobalLoadMultipliers read_multipliers(CardReader& cards, const ContinuumCardSpec& layout, Listing* listing) {
     GlobalLoadMultipliers m;
     for (auto* kind : {&m.acceleration[0], &m.acceleration[1], &m.acceleration[2], &m.temperature, &m.angular_velocity})
         cards.next().read(std::span<double>(*kind));
@@ -218,7 +218,7 @@ GlobalLoadMultipliers read_multipliers(CardReader& cards, const ContinuumCardSpe
     block_title(listing, "MOLTIPLICATORI DI CARICO GLOBALE", 12);
     ReportLine heading;
     heading << "Car." << field_right("Dir-X", 12) << field_right("Dir-Y", 12) << field_right("Dir-Z", 12)
-            << field_right(spec.multiplier_temperature, 12) << field_right(spec.multiplier_angular, 12);
+            << field_right(layout.multiplier_temperature, 12) << field_right(layout.multiplier_angular, 12);
     list(listing, heading, style_dark_blue);
     skip(listing, 1);
     for (int set = 0; set < 8; ++set) {
@@ -232,10 +232,10 @@ GlobalLoadMultipliers read_multipliers(CardReader& cards, const ContinuumCardSpe
     return m;
 }
 
-void list_load_table(Listing* listing, const ContinuumCardSpec& spec, const ElementLoadTable& table) {
+void list_load_table(Listing* listing, const ContinuumCardSpec& layout, const ElementLoadTable& table) {
     if (!listing) return;
     listing->page_check(0);
-    list_text(listing, spec.load_table_title, style_blue);
+    list_text(listing, layout.load_table_title, style_blue);
     skip(listing, 1);
     ReportLine heading;
     heading << " Elem.";
@@ -252,7 +252,7 @@ void list_load_table(Listing* listing, const ContinuumCardSpec& spec, const Elem
 }
 
 // Cards of set, pressure, first, last, step up to the card whose set is 0.
-void read_load_table(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupSizes& sizes,
+void read_load_table(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupSizes& sizes,
                      const std::vector<PressureLoad>& pressures, ElementLoadTable& table, Listing* listing) {
     if (sizes.pressures <= 0) return;
     for (;;) {
@@ -261,26 +261,26 @@ void read_load_table(CardReader& cards, const ContinuumCardSpec& spec, const Con
         if (set == 0) break;
         require(set >= 1 && set <= 8 && pressure >= 0 && first >= 1 && first <= sizes.elements && last >= 0 &&
                     step >= 0,
-                spec.load_table_error);
+                layout.load_table_error);
         int position = pressure;
         // Labels name defined pressures only: 0 is no label.
-        require(!spec.pressure_labels || pressure != 0, spec.load_table_error);
-        if (spec.pressure_labels) {
+        require(!layout.pressure_labels || pressure != 0, layout.load_table_error);
+        if (layout.pressure_labels) {
             const auto found = std::find_if(pressures.begin(), pressures.end(),
                                             [&](const PressureLoad& p) { return p.defined && p.number == pressure; });
             position = found == pressures.end() ? 0 : static_cast<int>(found - pressures.begin()) + 1;
-            require(position > 0, spec.load_table_error);
+            require(position > 0, layout.load_table_error);
         } else {
-            require(pressure <= sizes.pressures, spec.load_table_error);
+            require(pressure <= sizes.pressures, layout.load_table_error);
         }
         // A pressure no card defined would act with no values.
-        require(position == 0 || pressures[static_cast<std::size_t>(position - 1)].defined, spec.load_table_error);
+        require(position == 0 || pressures[static_cast<std::size_t>(position - 1)].defined, layout.load_table_error);
         if (last == 0) last = first;
         if (step == 0) step = 1;
         for (std::int64_t e = first; e <= last && e <= sizes.elements; e += step)
             table.at(static_cast<int>(e), set - 1) = position;
     }
-    list_load_table(listing, spec, table);
+    list_load_table(listing, layout, table);
 }
 
 }  // namespace
@@ -376,31 +376,31 @@ double ContinuumGroupTables::set_pressure(int element, int set, double z) const 
     return k == 0 ? 0.0 : pressures[static_cast<std::size_t>(k - 1)].at_height(z);
 }
 
-ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpec& spec,
+ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpec& layout,
                                        const ContinuumGroupSizes& sizes, int node_count, Listing* listing) {
     ContinuumGroupTables t;
-    const int code = spec.allocation_error;
+    const int code = layout.allocation_error;
     try {
         t.materials.resize(checked_count(sizes.materials, sizeof(ContinuumMaterial), code));
         t.pressures.resize(checked_count(sizes.pressures, sizeof(PressureLoad), code));
-        checked_count(std::int64_t{sizes.materials} * sizes.max_rows, spec.row_columns * sizeof(double), code);
+        checked_count(std::int64_t{sizes.materials} * sizes.max_rows, layout.row_columns * sizeof(double), code);
         t.load_table = ElementLoadTable(static_cast<int>(checked_count(sizes.elements, 8 * sizeof(int), code)));
     } catch (const std::bad_alloc&) {
         report_solver_error(code);
     } catch (const std::length_error&) {
         report_solver_error(code);
     }
-    read_materials(cards, spec, sizes, node_count, t.materials, listing);
-    read_pressures(cards, spec, sizes, t.pressures, listing);
-    t.multipliers = read_multipliers(cards, spec, listing);
-    read_load_table(cards, spec, sizes, t.pressures, t.load_table, listing);
+    read_materials(cards, layout, sizes, node_count, t.materials, listing);
+    read_pressures(cards, layout, sizes, t.pressures, listing);
+    t.multipliers = read_multipliers(cards, layout, listing);
+    read_load_table(cards, layout, sizes, t.pressures, t.load_table, listing);
     return t;
 }
 
-void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupTables& tables,
+void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupTables& tables,
                              int node_count, const ElementCardCheck& check, const ContinuumElementSink& active,
                              const std::function<void(int number)>& inactive) {
-    const int nodes_per_element = spec.element_cards == ElementCards::solid ? 8 : 4;
+    const int nodes_per_element = layout.element_cards == ElementCards::solid ? 8 : 4;
     const int materials = static_cast<int>(tables.materials.size());
     ContinuumElementCard read;  // the card just read
     ContinuumElementCard last;  // the last active card taken
@@ -408,7 +408,7 @@ void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, c
         ContinuumElementCard c;
         std::int32_t material = 0, increment = 0;
         Card card = cards.next();
-        switch (spec.element_cards) {
+        switch (layout.element_cards) {
         case ElementCards::plane:
             card.read(c.number, std::span<int>(c.nodes).first(4), material, c.reference_temperature, c.stress_points,
                       increment, c.thickness);
@@ -424,11 +424,11 @@ void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, c
             break;
         }
         if (c.nodes[0] > 0) {
-            require(material >= 0 && material <= materials, spec.element_error);
+            require(material >= 0 && material <= materials, layout.element_error);
             c.material = std::max(material, 1);
-            require(tables.material(c.material) != nullptr, spec.element_error);
+            require(tables.material(c.material) != nullptr, layout.element_error);
             for (int k = 0; k < nodes_per_element; ++k)
-                require(c.nodes[k] >= 1 && c.nodes[k] <= node_count, spec.element_error);
+                require(c.nodes[k] >= 1 && c.nodes[k] <= node_count, layout.element_error);
             c.increment = increment == 0 ? 1 : increment;
             if (check) check(c);
             read = c;
@@ -440,14 +440,14 @@ void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, c
     const ElementGeneration rule{.element_count = tables.load_table.elements(),
                                  .nodes_per_element = nodes_per_element,
                                  .node_count = node_count,
-                                 .card_error = spec.element_error,
-                                 .increment = spec.generated_from_current_card ? IncrementFrom::current_card
+                                 .card_error = layout.element_error,
+                                 .increment = layout.generated_from_current_card ? IncrementFrom::current_card
                                                                                : IncrementFrom::last_active_card};
     generate_elements(
         rule, read_card,
         [&](int number, std::span<const int> nodes, bool from_card) {
             if (from_card) last = read;
-            const ContinuumElementCard& values = from_card || spec.generated_from_current_card ? read : last;
+            const ContinuumElementCard& values = from_card || layout.generated_from_current_card ? read : last;
             active(ContinuumElement{number, nodes, values, from_card});
         },
         inactive);

@@ -148,7 +148,7 @@ struct ContinuumGroupTables {
 // card, with each module's checks, defaults and codes. With a listing each block is listed as its
 // cards are read, so a failing card follows the last block listed; without one nothing but the
 // cards is touched. node_count bounds SOLID's axis nodes.
-ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpec& spec,
+ContinuumGroupTables read_group_tables(CardReader& cards, const ContinuumCardSpec& layout,
                                        const ContinuumGroupSizes& sizes, int node_count, Listing* listing);
 
 // The values of one element card, defaults applied (MAT and KG 0 read as 1).
@@ -179,7 +179,7 @@ using ContinuumElementSink = std::function<void(const ContinuumElement&)>;
 // Reads element cards until element NEL is handled, generating the elements between cards and
 // reporting inactive ones. Shared checks of an active card: MAT in 0..NUMMAT and given by a
 // material card, every node in 1..node_count; numbering and generation as the element frame rules.
-void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& spec, const ContinuumGroupTables& tables,
+void read_continuum_elements(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupTables& tables,
                              int node_count, const ElementCardCheck& check, const ContinuumElementSink& active,
                              const std::function<void(int number)>& inactive);
 

@@ -21,14 +21,14 @@ constexpr const char* five_multipliers =
     "0 1 0 0 0 0 0 0.5\n"
     "0 0 0 0 0 0 0 0 0 2\n";
 
-ContinuumGroupTables read(const std::string& text, const ContinuumCardSpec& spec, ContinuumGroupSizes sizes,
+ContinuumGroupTables read(const std::string& text, const ContinuumCardSpec& layout, ContinuumGroupSizes sizes,
                           int node_count = 10) {
     CardReader cards(TextInput::from_text(text));
-    return read_group_tables(cards, spec, sizes, node_count, nullptr);
+    return read_group_tables(cards, layout, sizes, node_count, nullptr);
 }
 
-int code_of(const std::string& text, const ContinuumCardSpec& spec, ContinuumGroupSizes sizes) {
-    return solver_error_code([&] { read(text, spec, sizes); });
+int code_of(const std::string& text, const ContinuumCardSpec& layout, ContinuumGroupSizes sizes) {
+    return solver_error_code([&] { read(text, layout, sizes); });
 }
 
 TEST(ContinuumCards, PlaneBlocksWithTheirDefaults) {
@@ -165,7 +165,7 @@ TEST(ContinuumCards, SolidAxesAndShellRowsAndLabels) {
 
 TEST(ContinuumCards, EveryCardCodeOfTheThreeModules) {
     struct Case {
-        const ContinuumCardSpec* spec;
+        const ContinuumCardSpec* layout;
         std::string deck;
         int code;
     };
@@ -204,7 +204,7 @@ TEST(ContinuumCards, EveryCardCodeOfTheThreeModules) {
         {&shell_cards, shell_mat + "5 1 0 0\n" + m + "1 6 1 0 0\n", 77},  // label never defined
         {&shell_cards, shell_mat + "5 1 0 0\n" + m + "1 5 1 0 0\n0\n", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(code_of(c.deck, *c.spec, two), c.code) << c.deck;
+    for (const Case& c : cases) EXPECT_EQ(code_of(c.deck, *c.layout, two), c.code) << c.deck;
 
     // A pressure number within NPRES that no card defined cannot be applied.
     const std::string undefined = plane_mat + "1 1 0 0\n1 1 0 0\n" + m + "1 2 1 0 0\n";
@@ -232,11 +232,11 @@ struct ReadElements {
 };
 
 // Material cards of the given numbers, no pressures, then the element cards and a line after them.
-ReadElements read_elements(const ContinuumCardSpec& spec, int nel, const std::string& cards_text,
+ReadElements read_elements(const ContinuumCardSpec& layout, int nel, const std::string& cards_text,
                            std::vector<int> material_numbers = {1, 2}) {
     std::string deck;
-    const char* rows = &spec == &solid_cards ? " 1 0 0 0 0\n0 1000\n0\n"
-                       : &spec == &shell_cards ? " 1 0 0 0\n0 1000\n"
+    const char* rows = &layout == &solid_cards ? " 1 0 0 0 0\n0 1000\n0\n"
+                       : &layout == &shell_cards ? " 1 0 0 0\n0 1000\n"
                                                : " 1 0 0 0\n0 1000\n0\n";
     for (int m : material_numbers) deck += std::to_string(m) + rows;
     const int materials = static_cast<int>(material_numbers.size());
@@ -245,9 +245,9 @@ ReadElements read_elements(const ContinuumCardSpec& spec, int nel, const std::st
     ReadElements out;
     out.code = solver_error_code([&] {
         const ContinuumGroupTables t =
-            read_group_tables(cards, spec, {.elements = nel, .materials = materials, .max_rows = 1}, 30, nullptr);
+            read_group_tables(cards, layout, {.elements = nel, .materials = materials, .max_rows = 1}, 30, nullptr);
         read_continuum_elements(
-            cards, spec, t, 30, nullptr,
+            cards, layout, t, 30, nullptr,
             [&](const ContinuumElement& e) {
                 std::string line = std::to_string(e.number) + ":";
                 for (int n : e.nodes) line += " " + std::to_string(n);
@@ -289,7 +289,7 @@ TEST(ContinuumElements, InactiveCardsAndTheEndOfTheGroup) {
 
 TEST(ContinuumElements, ElementCardCodes) {
     struct Case {
-        const ContinuumCardSpec* spec;
+        const ContinuumCardSpec* layout;
         const char* cards;
         int code;
         std::vector<int> materials = {1, 2};
@@ -307,7 +307,7 @@ TEST(ContinuumElements, ElementCardCodes) {
         {&shell_cards, "1 1 2 3 -4\n", 58},
         {&plane_cards, "1 1 2 3 x\n", 6},
     };
-    for (const Case& c : cases) EXPECT_EQ(read_elements(*c.spec, 2, c.cards, c.materials).code, c.code) << c.cards;
+    for (const Case& c : cases) EXPECT_EQ(read_elements(*c.layout, 2, c.cards, c.materials).code, c.code) << c.cards;
 }
 
 }  // namespace
