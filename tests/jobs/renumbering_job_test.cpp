@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -120,6 +121,20 @@ TEST(RenumberingJob, LadderGivesTheSameAnswersInANarrowerBand) {
     }
 }
 
+// A deck run in node order and renumbered: the same displacements and reactions, a narrower
+// band, NOPT a permutation; returns the renumbered run.
+JobRun expect_renumbering_keeps_the_answers(const std::function<std::string(int)>& deck) {
+    const JobRun plain = run_deck(deck(0));
+    EXPECT_EQ(plain.exit_status, 0) << plain.report;
+    JobRun renumbered = run_deck(deck(1));
+    EXPECT_EQ(renumbered.exit_status, 0) << renumbered.report;
+    EXPECT_LT(half_band(renumbered), half_band(plain));
+    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
+                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
+    expect_order_is_a_permutation(renumbered);
+    return renumbered;
+}
+
 // A simply supported 4 x 4 shell plate under a central point load, its 25 nodes numbered by a
 // scattering permutation of the grid.
 std::string scattered_plate_deck(int option) {
@@ -148,14 +163,7 @@ std::string scattered_plate_deck(int option) {
 }
 
 TEST(RenumberingJob, ScatteredShellPlateGivesTheSameAnswers) {
-    const JobRun plain = run_deck(scattered_plate_deck(0));
-    ASSERT_EQ(plain.exit_status, 0) << plain.report;
-    const JobRun renumbered = run_deck(scattered_plate_deck(1));
-    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
-    EXPECT_LT(half_band(renumbered), half_band(plain));
-    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
-                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
-    expect_order_is_a_permutation(renumbered);
+    const JobRun renumbered = expect_renumbering_keeps_the_answers(scattered_plate_deck);
     // The centre sinks under its load.
     const auto centre = rows_under(renumbered, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1").at((7 * 12) % 25 + 1);
     EXPECT_LT(centre[2], 0);
@@ -190,14 +198,7 @@ std::string scattered_cantilever_deck(int option) {
 }
 
 TEST(RenumberingJob, ScatteredPlaneCantileverGivesTheSameAnswers) {
-    const JobRun plain = run_deck(scattered_cantilever_deck(0));
-    ASSERT_EQ(plain.exit_status, 0) << plain.report;
-    const JobRun renumbered = run_deck(scattered_cantilever_deck(1));
-    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
-    EXPECT_LT(half_band(renumbered), half_band(plain));
-    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
-                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
-    expect_order_is_a_permutation(renumbered);
+    expect_renumbering_keeps_the_answers(scattered_cantilever_deck);
 }
 
 // A column of four unit bricks along X under a tip couple (held at the root as a cantilever),
@@ -232,14 +233,7 @@ std::string scattered_brick_column_deck(int option) {
 }
 
 TEST(RenumberingJob, ScatteredBrickColumnGivesTheSameAnswers) {
-    const JobRun plain = run_deck(scattered_brick_column_deck(0));
-    ASSERT_EQ(plain.exit_status, 0) << plain.report;
-    const JobRun renumbered = run_deck(scattered_brick_column_deck(1));
-    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
-    EXPECT_LT(half_band(renumbered), half_band(plain));
-    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
-                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
-    expect_order_is_a_permutation(renumbered);
+    const JobRun renumbered = expect_renumbering_keeps_the_answers(scattered_brick_column_deck);
     // M L^2 / (2 E I) = 10 * 16 / (2 * 1200 / 12) = 0.8 at the tip.
     const auto tip = rows_under(renumbered, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1").at(7 * 16 % 20 + 1);
     EXPECT_NEAR(tip[2], -0.8, 1e-4);
@@ -268,14 +262,7 @@ std::string scattered_beamx_deck(int option) {
 }
 
 TEST(RenumberingJob, ScatteredBeamxBeamGivesTheSameAnswers) {
-    const JobRun plain = run_deck(scattered_beamx_deck(0));
-    ASSERT_EQ(plain.exit_status, 0) << plain.report;
-    const JobRun renumbered = run_deck(scattered_beamx_deck(1));
-    ASSERT_EQ(renumbered.exit_status, 0) << renumbered.report;
-    EXPECT_LT(half_band(renumbered), half_band(plain));
-    expect_same_tables(plain, renumbered, {"SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1",
-                                           "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.   1"});
-    expect_order_is_a_permutation(renumbered);
+    expect_renumbering_keeps_the_answers(scattered_beamx_deck);
 }
 
 TEST(RenumberingJob, ChainIsNumberedFromItsEndAndReported) {

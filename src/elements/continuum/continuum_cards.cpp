@@ -283,6 +283,9 @@ void read_load_table(CardReader& cards, const ContinuumCardSpec& layout, const C
     list_load_table(listing, layout, table);
 }
 
+// The material line's heading, alike in the three modules.
+constexpr std::string_view material_heading = "No. di Temp.  Peso Spec.     Densit\xe0   Ang. Beta";
+
 }  // namespace
 
 const ContinuumCardSpec plane_cards{
@@ -295,7 +298,7 @@ const ContinuumCardSpec plane_cards{
     .temperature_cards = TemperatureCards::plane,
     .row_columns = 11,
     .material_title = "MATERIALE NUMERO",
-    .material_heading = "No. di Temp.  Peso Spec.     Densit\xe0   Ang. Beta",
+    .material_heading = material_heading,
     .row_lines = {plane_row_line_1, {{"G(NS)", 7}, {"A(N)", 8}, {"A(S)", 9}, {"A(T)", 10}}},
     .pressure_heading = "   Car.   Tipo   Fac.   Pressione  Z Pelo Libero",
     .pressure_face_column = true,
@@ -318,7 +321,7 @@ const ContinuumCardSpec solid_cards{
     .material_axis_nodes = true,
     .pressure_face = true,
     .material_title = "PROPRIETA' DEL MATERIALE NUMERO",
-    .material_heading = "No. di Temp.  Peso Spec.     Densit\xe0   Ang. Beta",
+    .material_heading = material_heading,
     .material_nodes_heading = "   Nodo 1   Nodo 2   Nodo 3",
     .row_lines = {plane_row_line_1,
                   {{"G(NS)", 7}, {"G(NT)", 8}, {"G(ST)", 9}, {"A(N)", 10}, {"A(S)", 11}, {"A(T)", 12}}},
@@ -342,7 +345,7 @@ const ContinuumCardSpec shell_cards{
     .row_columns = 11,
     .pressure_labels = true,
     .material_title = "MATERIALE NUMERO ",
-    .material_heading = "No. di Temp.  Peso Spec.     Densit\xe0   Ang. Beta",
+    .material_heading = material_heading,
     .row_lines = {std::vector<RowColumn>{{"Temperatura", 0}, {"E(N)", 1}, {"E(S)", 2}, {"NU(NS)", 4}, {"G(NS)", 7},
                                          {"A(N)", 8}, {"A(S)", 9}},
                   {}},
