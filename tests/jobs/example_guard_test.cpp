@@ -3,14 +3,13 @@
 //
 // After a deliberate change of output, record the table anew with scripts/record-example-checksums.sh
 // (or KELTRANO_RECORD_EXAMPLES=1 on this test) and review the difference before committing it.
+#include "support/job_guard.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,21 +25,9 @@ namespace fs = std::filesystem;
 
 const fs::path checksum_table = fs::path(KELTRANO_SOURCE) / "tests" / "jobs" / "example_checksums.txt";
 
-// 64-bit FNV-1a: enough to tell any changed byte, with the size beside it.
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
-
 std::string table_line(const std::string& example, const std::string& form, const std::string& file,
                        const std::string& bytes) {
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(bytes)));
-    return example + " " + form + " " + file + " " + std::to_string(bytes.size()) + " " + hash;
+    return example + " " + form + " " + file + " " + std::to_string(bytes.size()) + " " + test::hex64(test::fnv1a(bytes));
 }
 
 // Runs one example in a folder of its own and lists its exit status and every file it left.

@@ -4,6 +4,7 @@
 #include "job/program.hpp"
 #include "platform/headless_ui.hpp"
 #include "platform/shared_words.hpp"
+#include "support/job_guard.hpp"
 #include "support/results_repeat.hpp"
 #include "support/temp_dir.hpp"
 
@@ -33,7 +34,10 @@ std::string mask_date_time(std::string text) {
 RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
     std::vector<std::string> command{KELTRANO_EXE};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_program(command, folder);
+    const FolderSnapshot before = snapshot_folder(folder);
+    RunResult result = run_program(command, folder);
+    guard_job_run(arguments, before, result.status, folder);
+    return result;
 }
 
 RunResult run_program(const std::vector<std::string>& command, const std::filesystem::path& folder) {

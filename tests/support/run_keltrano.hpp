@@ -24,7 +24,9 @@ struct RunResult {
 // "Data: 17.12.2026" and "Ora: 04:58:34" become "Data: DD.MM.YYYY" and "Ora: HH:MM:SS".
 std::string mask_date_time(std::string text);
 
-// The built keltrano, started in `folder` with standard input not a terminal.
+// The built keltrano, started in `folder` with standard input not a terminal. Its exit status and
+// the files it made, changed or removed must be those recorded for the same arguments and folder
+// contents in tests/jobs/job_checksums.txt (guard_job_run, job_guard.hpp).
 RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
 // run_keltrano_once; a whole job that ends regularly then has its results phase repeated in a copy
