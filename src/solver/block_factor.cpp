@@ -46,6 +46,74 @@ private:
     std::size_t count_ = 0;
 };
 
+// The rows of a factored block that update a panel of up to panel_rows rows, in ascending
+// order: band values in the panel's columns (column 0 is the panel's first row), and loads.
+class PanelUpdates {
+public:
+    explicit PanelUpdates(const BlockShape& s) {
+        band_.reserve(std::size_t(s.band));
+        loads_.reserve(s.loads > 0 ? std::size_t(s.band) : 0);
+    }
+
+    // Rows k in [first, last) of `a`, the panel's row 0 lying `offset` rows after row 0 of `a`.
+    // A row takes its share where the row's factor is not zero, as one row at a time would.
+    void collect(ConstBlockView a, int first, int last, int offset, int rows) {
+        const BlockShape& s = a.shape();
+        band_.clear();
+        loads_.clear();
+        columns_ = 0;
+        for (int k = first; k < last; ++k) {
+            const int distance = offset - k;
+            const int extent = a.extent(k);
+            if (distance >= extent) continue;
+            const double* row = a.row(k);
+            PanelSource p{row + distance, extent - distance, 0u, {}};
+            for (int r = 0; r < rows && distance + r < extent; ++r) {
+                const double u = row[distance + r];
+                if (u == 0.0) continue;
+                p.rows |= 1u << r;
+                p.factors[r] = row[0] * u;
+            }
+            if (p.rows == 0) continue;
+            band_.push_back(p);
+            columns_ = std::max(columns_, p.count);
+            if (s.loads > 0) {
+                p.values = row + s.band;
+                p.count = s.loads;
+                loads_.push_back(p);
+            }
+        }
+    }
+
+    // Row r of the panel holds columns r onwards: the columns before the last row's diagonal
+    // form a small triangle, the rest a rectangle every row has.
+    void apply(BlockView a, int j0, int rows) const {
+        if (band_.empty()) return;
+        const BlockShape& s = a.shape();
+        for (int r = 0; r + 1 < rows; ++r) {
+            double* row = a.row(j0 + r);
+            for (int c = r; c + 1 < rows; ++c) {
+                double value = row[c - r];
+                for (const PanelSource& p : band_)
+                    if ((p.rows >> r & 1u) && c < p.count) value -= p.factors[r] * p.values[c];
+                row[c - r] = value;
+            }
+        }
+        double* dest[panel_rows]{};
+        for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + (rows - 1 - r);
+        subtract_panel(band_, dest, rows, rows - 1, columns_);
+        if (s.loads > 0) {
+            for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + s.band;
+            subtract_panel(loads_, dest, rows, 0, s.loads);
+        }
+    }
+
+private:
+    std::vector<PanelSource> band_;
+    std::vector<PanelSource> loads_;
+    int columns_ = 0;
+};
+
 // Last non-zero band value of the row, counted from 1.
 int band_extent(const double* row, int band) {
     int d = band;
@@ -64,32 +132,39 @@ void factor_block(BlockView a, int first_equation, int last_equation, PivotLog& 
     const BlockShape& s = a.shape();
     const int rows = std::clamp(last_equation - first_equation + 1, 0, s.rows);
     RowUpdates updates(s);
+    PanelUpdates panel(s);
     for (int j = 0; j < s.rows; ++j) a.extent(j) = 0;
-    for (int j = 0; j < rows; ++j) {
-        double* row = a.row(j);
-        updates.clear();
-        for (int k = std::max(0, j - s.band + 1); k < j; ++k) updates.add(a, k, j - k);
-        updates.apply(row, s);
+    for (int j0 = 0; j0 < rows; j0 += panel_rows) {
+        // The rows above the panel first, then the panel's own rows as each is finished.
+        const int height = std::min(panel_rows, rows - j0);
+        panel.collect(a, std::max(0, j0 - s.band + 1), j0, j0, height);
+        panel.apply(a, j0, height);
+        for (int j = j0; j < j0 + height; ++j) {
+            double* row = a.row(j);
+            updates.clear();
+            for (int k = j0; k < j; ++k) updates.add(a, k, j - k);
+            updates.apply(row, s);
 
-        const double p = row[0];
-        if (p <= 0.0) pivots.note(first_equation + j);
-        if (p == 0.0 || !std::isfinite(p)) report_solver_error(solve_zero_pivot);
-        const double inverse = 1.0 / p;
-        for (int t = 1; t < s.stride(); ++t) row[t] *= inverse;
-        a.extent(j) = band_extent(row, s.band);
+            const double p = row[0];
+            if (p <= 0.0) pivots.note(first_equation + j);
+            if (p == 0.0 || !std::isfinite(p)) report_solver_error(solve_zero_pivot);
+            const double inverse = 1.0 / p;
+            for (int t = 1; t < s.stride(); ++t) row[t] *= inverse;
+            a.extent(j) = band_extent(row, s.band);
+        }
     }
 }
 
 void reduce_following(ConstBlockView factored, BlockView next, int distance) {
     const BlockShape& s = next.shape();
     const int base = distance * s.rows;  // offset of next's row 0 from factored's row 0
-    RowUpdates updates(s);
-    for (int j = 0; j < s.rows; ++j) {
-        const int first = base + j - s.band + 1;  // first row of `factored` whose band reaches j
+    PanelUpdates panel(s);
+    for (int j0 = 0; j0 < s.rows; j0 += panel_rows) {
+        const int first = base + j0 - s.band + 1;  // first row of `factored` whose band reaches j0
         if (first >= s.rows) break;
-        updates.clear();
-        for (int k = std::max(0, first); k < s.rows; ++k) updates.add(factored, k, base + j - k);
-        updates.apply(next.row(j), s);
+        const int height = std::min(panel_rows, s.rows - j0);
+        panel.collect(factored, std::max(0, first), s.rows, base + j0, height);
+        panel.apply(next, j0, height);
     }
 }
 

@@ -20,10 +20,30 @@ struct RowUpdate {
 // count above length reaches only the first length entries.
 void subtract_rows(std::span<const RowUpdate> updates, double* dest, int length);
 
+// A panel of up to panel_rows destination rows shares each source value: U(k, c) goes to every
+// row of the panel at column c, scaled by the row's own factor.
+inline constexpr int panel_rows = 4;
+
+// One source row's share of a panel: dest_r[c] -= factors[r] * values[c] for the rows r whose
+// bit is set in `rows` and the columns c < count.
+struct PanelSource {
+    const double* values;
+    int count;
+    unsigned rows;
+    double factors[panel_rows];
+};
+
+// For every row r < rows and column c in [first, columns): dest[r][c - first] takes the sources
+// that reach it in the order given, each as a product and a difference, so that the result is
+// bit for bit that of applying them one after the other.
+void subtract_panel(std::span<const PanelSource> sources, double* const* dest, int rows, int first, int columns);
+
 // The kernel versions this machine can run, by name ("portable" always, then "avx2",
 // "avx512" where the processor has them); the first one is the one subtract_rows uses.
 std::vector<std::string_view> row_kernels_available();
 // The named version, for tests and benchmarks that compare them.
 void subtract_rows_with(std::string_view kernel, std::span<const RowUpdate> updates, double* dest, int length);
+void subtract_panel_with(std::string_view kernel, std::span<const PanelSource> sources, double* const* dest, int rows,
+                         int first, int columns);
 
 }  // namespace klt

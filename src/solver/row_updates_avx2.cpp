@@ -8,5 +8,10 @@ void subtract_rows_avx2(const RowUpdate* updates, long count, double* dest, int 
     subtract_rows_lanes<4, 8>(updates, count, dest, length);
 }
 
+void subtract_panel_avx2(const PanelSource* sources, long count, double* const* dest, int rows, int first,
+                          int columns) {
+    subtract_panel_lanes<4, 2>(sources, count, dest, rows, first, columns);
+}
+
 }  // namespace klt
 #endif

@@ -8,5 +8,10 @@ void subtract_rows_avx512(const RowUpdate* updates, long count, double* dest, in
     subtract_rows_lanes<8, 8>(updates, count, dest, length);
 }
 
+void subtract_panel_avx512(const PanelSource* sources, long count, double* const* dest, int rows, int first,
+                          int columns) {
+    subtract_panel_lanes<8, 3>(sources, count, dest, rows, first, columns);
+}
+
 }  // namespace klt
 #endif

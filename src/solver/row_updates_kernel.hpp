@@ -36,12 +36,39 @@ struct Lanes {
         return v;
     }
     static void store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
-    static V broadcast(double x) { return V{} + x; }
+    static V broadcast(double x) {  // not 0.0 + x, which turns -0.0 into +0.0
+        V v;
+        #pragma GCC unroll 16
+        for (int l = 0; l < L; ++l) v[l] = x;
+        return v;
+    }
     static M first_lanes(int count) {  // lanes 0..count-1 set
         M index;
         #pragma GCC unroll 16
         for (int l = 0; l < L; ++l) index[l] = l;
         return index < (M{} + count);
+    }
+    // The first count < L values, the other lanes 0.0; nothing past them is read. The masked
+    // instructions avoid assembling the register in memory, which stalls the next load.
+    static V load_first(const double* p, int count) {
+        if constexpr (L == 4) {
+            return __builtin_ia32_maskloadpd256(reinterpret_cast<const V*>(p), first_lanes(count));
+        } else if constexpr (L == 8) {
+            return __builtin_ia32_loadupd512_mask(p, V{}, static_cast<unsigned char>((1u << count) - 1));
+        } else {
+            V v{};
+            for (int l = 0; l < count; ++l) v[l] = p[l];
+            return v;
+        }
+    }
+    static void store_first(double* p, V v, int count) {
+        if constexpr (L == 4) {
+            __builtin_ia32_maskstorepd256(reinterpret_cast<V*>(p), first_lanes(count), v);
+        } else if constexpr (L == 8) {
+            __builtin_ia32_storeupd512_mask(p, v, static_cast<unsigned char>((1u << count) - 1));
+        } else {
+            for (int l = 0; l < count; ++l) p[l] = v[l];
+        }
     }
 };
 
@@ -120,6 +147,111 @@ void subtract_rows_lanes(const RowUpdate* u, long n, double* dest, int length) {
     int t0 = 0;
     for (int i = 0; i < stretches; ++i, t0 += width) update_stretch<L, R>(u, n, dest, t0, width);
     if (rest > 0) update_last_stretch<L, R + R / 2>(u, n, dest, t0, rest);
+}
+
+// R panel rows by C registers of L lanes from column c0 (valid <= L*C of them inside the panel),
+// across all sources from `begin`: each source value is loaded once and serves every row.
+template <int L, int R, int C>
+inline void update_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
+    using X = Lanes<L>;
+    using V = typename X::V;
+    constexpr int width = L * C;
+    constexpr unsigned all_rows = (1u << R) - 1;
+    const int filled = valid / L;  // whole registers inside the panel
+    const int edge = valid - filled * L;
+    V acc[R][C];
+    #pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) {
+        #pragma GCC unroll 16
+        for (int v = 0; v < C; ++v)
+            acc[r][v] = valid == width || v < filled ? X::load(dest[r] + v * L)
+                        : v == filled && edge > 0    ? X::load_first(dest[r] + v * L, edge)
+                                                     : V{};
+    }
+    for (long q = begin; q < n; ++q) {
+        const PanelSource& p = src[q];
+        const int count = p.count - c0;
+        if (count <= 0) continue;
+        const double* s = p.values + c0;
+        if (count >= width && (p.rows & all_rows) == all_rows) {
+            V u[C];
+            #pragma GCC unroll 16
+            for (int v = 0; v < C; ++v) u[v] = X::load(s + v * L);
+            #pragma GCC unroll 16
+            for (int r = 0; r < R; ++r) {
+                const V f = X::broadcast(p.factors[r]);
+                #pragma GCC unroll 16
+                for (int v = 0; v < C; ++v) acc[r][v] -= f * u[v];
+            }
+            continue;
+        }
+        // A source that skips a row or ends inside the tile: whole registers up to its end, then
+        // one register whose lanes past the end keep their values; nothing is read past the end.
+        const int whole = count >= width ? C : count / L;
+        const int rest = count >= width ? 0 : count - whole * L;
+        const V last = rest > 0 ? X::load_first(s + whole * L, rest) : V{};
+        const auto keep = X::first_lanes(rest);
+        #pragma GCC unroll 16
+        for (int r = 0; r < R; ++r) {
+            if (!(p.rows >> r & 1u)) continue;
+            const V f = X::broadcast(p.factors[r]);
+            #pragma GCC unroll 16
+            for (int v = 0; v < C; ++v) {
+                if (v < whole)
+                    acc[r][v] -= f * X::load(s + v * L);
+                else if (v == whole && rest > 0)
+                    acc[r][v] = keep ? acc[r][v] - f * last : acc[r][v];
+            }
+        }
+    }
+    #pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) {
+        #pragma GCC unroll 16
+        for (int v = 0; v < C; ++v) {
+            if (valid == width || v < filled)
+                X::store(dest[r] + v * L, acc[r][v]);
+            else if (v == filled && edge > 0)
+                X::store_first(dest[r] + v * L, acc[r][v], edge);
+        }
+    }
+}
+
+// The last tile of a panel, in as few registers as cover it.
+template <int L, int R, int C>
+inline void update_last_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
+    if constexpr (C > 1)
+        if ((valid + L - 1) / L < C) return update_last_tile<L, R, C - 1>(src, begin, n, dest, c0, valid);
+    update_tile<L, R, C>(src, begin, n, dest, c0, valid);
+}
+
+// Tiles of L*C columns from `first`; the sources that reach no column of a tile and precede
+// every source that does are passed over once for all later tiles.
+template <int L, int R, int C>
+void subtract_panel_rows(const PanelSource* src, long n, double* const* dest, int first, int columns) {
+    constexpr int width = L * C;
+    double* at[R];
+    long begin = 0;
+    for (int c0 = first; c0 < columns; c0 += width) {
+        while (begin < n && src[begin].count <= c0) ++begin;
+        #pragma GCC unroll 16
+        for (int r = 0; r < R; ++r) at[r] = dest[r] + (c0 - first);
+        const int valid = columns - c0;
+        if (valid >= width)
+            update_tile<L, R, C>(src, begin, n, at, c0, width);
+        else
+            update_last_tile<L, R, C>(src, begin, n, at, c0, valid);
+    }
+}
+
+template <int L, int C>
+void subtract_panel_lanes(const PanelSource* src, long n, double* const* dest, int rows, int first, int columns) {
+    static_assert(panel_rows == 4);
+    switch (rows) {
+    case 1: return subtract_panel_rows<L, 1, C>(src, n, dest, first, columns);
+    case 2: return subtract_panel_rows<L, 2, C>(src, n, dest, first, columns);
+    case 3: return subtract_panel_rows<L, 3, C>(src, n, dest, first, columns);
+    default: return subtract_panel_rows<L, 4, C>(src, n, dest, first, columns);
+    }
 }
 
 }  // namespace

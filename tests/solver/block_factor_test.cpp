@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -165,6 +166,41 @@ INSTANTIATE_TEST_SUITE_P(, RandomBandSystem,
                          testing::Values(FactorCase{6, 4, 1}, FactorCase{6, 1, 3}, FactorCase{6, 12, 0},
                                          FactorCase{6, 12, 3}, FactorCase{5, 15, 1}, FactorCase{6, 24, 3},
                                          FactorCase{6, 30, 1}, FactorCase{4, 19, 0}, FactorCase{47, 9, 3}));
+
+// Larger systems than above, bit for bit through memcmp so that -0.0 counts: bands wider than a
+// block and than a vector tile, rows with no coupling at all, -0.0 couplings, many load columns.
+TEST(FactorBlocks, EveryValueHasTheBitsOfThePlainElimination) {
+    constexpr FactorCase cases[] = {{13, 60, 5}, {47, 200, 10}, {7, 33, 0}, {29, 17, 2}, {5, 64, 1}};
+    for (const FactorCase& c : cases) {
+        const int neq = 3 * c.band + c.block_size + 2;
+        BandSystem system = random_spd(neq, c.band, c.loads, unsigned(c.block_size + c.band));
+        std::mt19937 random(unsigned(c.band));
+        for (int e = 0; e < neq; ++e) {
+            const bool uncoupled = random() % 7 == 0;
+            for (int d = 1; d < c.band; ++d)
+                if (uncoupled)
+                    system.at(e, d) = 0.0;
+                else if (system.at(e, d) == 0.0 && random() % 2 == 0)
+                    system.at(e, d) = -0.0;
+        }
+        auto blocks = to_blocks(system, c.block_size);
+        MemoryPageFile file;
+        PagedStoreWriter writer(file);
+        factor_blocks(blocks, neq, writer);
+
+        BandSystem expected = system;
+        reference_factor(expected);
+        for (int e = 0; e < neq; ++e) {
+            ConstBlockView v = std::as_const(blocks[e / c.block_size]).view();
+            const double* row = v.row(e % c.block_size);
+            EXPECT_EQ(std::memcmp(row, &expected.at(e, 0), sizeof(double) * c.band), 0)
+                << "block size " << c.block_size << " band " << c.band << " equation " << e;
+            for (int l = 0; l < c.loads; ++l)
+                EXPECT_EQ(std::memcmp(row + c.band + l, &expected.rhs[std::size_t(l) * neq + e], sizeof(double)), 0)
+                    << "block size " << c.block_size << " band " << c.band << " equation " << e << " case " << l;
+        }
+    }
+}
 
 // A diagonal system with the given diagonal.
 std::vector<EquationBlock> diagonal_blocks(const std::vector<double>& diagonal, int block_size) {
