@@ -5,6 +5,7 @@
 #include "platform/io_error.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace klt {
 
@@ -16,47 +17,43 @@ constexpr std::int64_t max_values = std::int64_t{1} << 28;  // far above any ele
     throw IoError(file.path().string(), file.unit(), "lettura record elemento", what);
 }
 
-// Appends NW, NNZ, bitmap, location, kept values to the record being built.
-struct PackedPart {
-    std::vector<std::int32_t> bits;
-    std::vector<double> kept;
-};
-
-PackedPart pack(std::span<const double> values) {
-    const int n = static_cast<int>(values.size());
-    PackedPart p;
-    p.bits.assign(static_cast<std::size_t>(bitmap_words(n)), 0);
-    p.kept.assign(values.begin(), values.end());
-    if (p.kept.empty()) p.kept.push_back(0.0);
-    const int m = pack_nonzeros(p.kept, n, p.bits);
-    p.kept.resize(static_cast<std::size_t>(m));
-    return p;
-}
-
-class ByteWriter {
+// Builds one record in a byte buffer kept by the caller, sized once for the record's bound.
+class RecordBuilder {
 public:
-    explicit ByteWriter(std::size_t expected) : bytes_(expected) {}
-    void i32(std::int32_t v) { put_i32(grow(4), v); }
+    RecordBuilder(std::vector<std::byte>& bytes, std::size_t bound) : bytes_(bytes) {
+        if (bytes_.size() < bound) bytes_.resize(bound);
+    }
+    std::size_t i32(std::int32_t v) {
+        put_i32(grow(4), v);
+        return used_ - 4;
+    }
     void i32s(std::span<const std::int32_t> vs) {
-        for (auto v : vs) i32(v);
+        for (auto v : vs) put_i32(grow(4), v);
     }
-    void f64s(std::span<const double> vs) {
-        for (auto v : vs) put_f64(grow(8), v);
-    }
+    void f64(double v) { put_f64(grow(8), v); }
+    void i32_at(std::size_t at, std::int32_t v) { put_i32(bytes_.data() + at, v); }
     std::span<const std::byte> bytes() const { return std::span(bytes_).first(used_); }
 
 private:
     std::byte* grow(std::size_t n) {
-        if (used_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + n));
+        assert(used_ + n <= bytes_.size());
         used_ += n;
         return bytes_.data() + used_ - n;
     }
-    std::vector<std::byte> bytes_;
+    std::vector<std::byte>& bytes_;
     std::size_t used_ = 0;
 };
 
-// A record's bytes before packing: its words and every value, packed or not.
-std::size_t record_bound(std::size_t words, std::size_t values) { return 4 * words + 8 * values + 4 * (values / 32 + 1); }
+// A record's bytes before packing: its words, every value, packed or not, and the bitmap.
+std::size_t record_bound(std::size_t words, std::size_t values) {
+    return 4 * words + 8 * (values + 1) + 4 * (values / 32 + 1);
+}
+
+std::size_t value_count(ValuePieces pieces) {
+    std::size_t n = 0;
+    for (auto piece : pieces) n += piece.size();
+    return n;
+}
 
 class ByteReader {
 public:
@@ -93,15 +90,41 @@ private:
     std::size_t at_ = 0;
 };
 
-// Writes NV, NW, NNZ, bitmap, location (ND) and the packed values.
-void write_packed(ByteWriter& out, std::span<const double> values, std::span<const std::int32_t> location) {
-    const auto p = pack(values);
-    out.i32(static_cast<std::int32_t>(values.size()));
-    out.i32(static_cast<std::int32_t>(p.bits.size()));
-    out.i32(static_cast<std::int32_t>(p.kept.size()));
-    out.i32s(p.bits);
+// Writes NV, NW, NNZ, bitmap, location (ND) and the packed values of the pieces taken as one
+// vector, packed as pack_nonzeros packs it: entries unequal to 0.0 in order, and the first entry
+// alone (0.0 for an empty vector) when none is kept.
+void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::int32_t> location) {
+    constexpr std::uint32_t first_bit = 0x80000000u;
+    const auto n = static_cast<int>(value_count(pieces));
+    out.i32(n);
+    out.i32(bitmap_words(n));
+    const std::size_t kept_at = out.i32(0);
+    std::size_t bits_at = out.i32(0);
+    for (int w = 1; w < bitmap_words(n); ++w) out.i32(0);
     out.i32s(location);
-    out.f64s(p.kept);
+    int kept = 0;
+    int index = 0;
+    std::uint32_t word = 0;
+    for (auto piece : pieces)
+        for (double v : piece) {
+            if (v != 0.0) {
+                out.f64(v);
+                ++kept;
+                word |= first_bit >> (index % 32);
+            }
+            if (++index % 32 == 0) {
+                out.i32_at(bits_at, static_cast<std::int32_t>(word));
+                bits_at += 4;
+                word = 0;
+            }
+        }
+    if (index % 32 != 0) out.i32_at(bits_at, static_cast<std::int32_t>(word));
+    if (kept == 0) {
+        const auto first = std::ranges::find_if(pieces, [](auto piece) { return !piece.empty(); });
+        out.f64(first == pieces.end() ? 0.0 : first->front());
+        kept = 1;
+    }
+    out.i32_at(kept_at, kept);
 }
 
 // Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
@@ -153,13 +176,21 @@ void check_locations(const RecordFile& file, std::span<const std::int32_t> locat
 
 }  // namespace
 
-void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
-    ByteWriter out(record_bound(5 + 2 * record.location.size(), record.values.size()));
-    out.i32(record.nd());
-    write_packed(out, record.values, record.location);
-    out.i32(record.reaction_flag);
-    out.i32s(record.dof_codes);
+void write_stiffness_record(RecordFile& file, std::span<const std::int32_t> location, ValuePieces values,
+                            std::int32_t reaction_flag, std::span<const std::int32_t> dof_codes,
+                            std::vector<std::byte>& scratch) {
+    RecordBuilder out(scratch, record_bound(5 + 2 * location.size(), value_count(values)));
+    out.i32(static_cast<std::int32_t>(location.size()));
+    write_packed(out, values, location);
+    out.i32(reaction_flag);
+    out.i32s(dof_codes);
     file.write_bytes(out.bytes());
+}
+
+void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record) {
+    std::vector<std::byte> scratch;
+    const std::span<const double> values[] = {record.values};
+    write_stiffness_record(file, record.location, values, record.reaction_flag, record.dof_codes, scratch);
 }
 
 namespace {
@@ -212,13 +243,20 @@ ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimit
     return r;
 }
 
-void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
-    ByteWriter out(record_bound(6 + record.location.size(), record.values.size()));
-    out.i32(record.nd());
-    out.i32(record.stress_rows);
-    out.i32(record.material);
-    write_packed(out, record.values, record.location);
+void write_stress_record(RecordFile& file, std::int32_t stress_rows, std::int32_t material,
+                         std::span<const std::int32_t> location, ValuePieces values, std::vector<std::byte>& scratch) {
+    RecordBuilder out(scratch, record_bound(6 + location.size(), value_count(values)));
+    out.i32(static_cast<std::int32_t>(location.size()));
+    out.i32(stress_rows);
+    out.i32(material);
+    write_packed(out, values, location);
     file.write_bytes(out.bytes());
+}
+
+void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
+    std::vector<std::byte> scratch;
+    const std::span<const double> values[] = {record.values};
+    write_stress_record(file, record.stress_rows, record.material, record.location, values, scratch);
 }
 
 ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits) {

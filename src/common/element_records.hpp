@@ -45,6 +45,14 @@ struct RecordLimits {
 };
 
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record);
+
+// A record's unpacked values given as consecutive pieces, so that a writer needs no copy of them.
+using ValuePieces = std::span<const std::span<const double>>;
+
+// The same from the element's own arrays, the record built in `scratch`, reused from element to element.
+void write_stiffness_record(RecordFile& file, std::span<const std::int32_t> location, ValuePieces values,
+                            std::int32_t reaction_flag, std::span<const std::int32_t> dof_codes,
+                            std::vector<std::byte>& scratch);
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits);
 
 // Buffers one reader keeps from record to record.
@@ -64,6 +72,8 @@ int append_stiffness_record(RecordFile& file, const RecordLimits& limits, Record
                             std::vector<std::int32_t>& locations, std::vector<double>& values);
 
 void write_stress_record(RecordFile& file, const ElementStressRecord& record);
+void write_stress_record(RecordFile& file, std::int32_t stress_rows, std::int32_t material,
+                         std::span<const std::int32_t> location, ValuePieces values, std::vector<std::byte>& scratch);
 ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits);
 
 void write_group_header(RecordFile& file, const GroupHeader& header);

@@ -199,28 +199,36 @@ ElementArrays ElementWorkArea::arrays() {
                          .corners = in_use(corners_, static_cast<std::size_t>(corner_values_) * rows * cap)};
 }
 
-std::vector<double> ElementWorkArea::stiffness_values() const {
+ElementWorkArea::StiffnessPieces ElementWorkArea::stiffness_pieces() const {
     const std::size_t nd = static_cast<std::size_t>(freedoms);
+    StiffnessPieces pieces;
+    pieces[0] = std::span(stiffness_).first(nd * (nd + 1) / 2);
+    for (std::size_t set = 0; set < 8; ++set)
+        pieces[1 + set] = std::span(loads_).subspan(set * static_cast<std::size_t>(capacity_), nd);
+    pieces[9] = std::span(masses_).first(nd);
+    return pieces;
+}
+
+ElementWorkArea::StressPieces ElementWorkArea::stress_pieces() const {
+    const std::size_t rows = static_cast<std::size_t>(stress_rows_);
+    const std::size_t nd = static_cast<std::size_t>(freedoms);
+    return {std::span(recovery_).first(rows * nd), std::span(terms_).first(8 * rows),
+            std::span(corners_).first(static_cast<std::size_t>(corner_values_) * rows * nd), std::span(tail_)};
+}
+
+namespace {
+
+template <std::size_t n>
+std::vector<double> joined(const std::array<std::span<const double>, n>& pieces) {
     std::vector<double> values;
-    values.reserve(nd * (nd + 1) / 2 + 9 * nd);
-    values.insert(values.end(), stiffness_.begin(), stiffness_.begin() + static_cast<std::ptrdiff_t>(nd * (nd + 1) / 2));
-    for (int set = 0; set < 8; ++set) {
-        const auto column = loads_.begin() + static_cast<std::ptrdiff_t>(set) * capacity_;
-        values.insert(values.end(), column, column + static_cast<std::ptrdiff_t>(nd));
-    }
-    values.insert(values.end(), masses_.begin(), masses_.begin() + static_cast<std::ptrdiff_t>(nd));
+    for (auto piece : pieces) values.insert(values.end(), piece.begin(), piece.end());
     return values;
 }
 
-std::vector<double> ElementWorkArea::stress_values() const {
-    const std::ptrdiff_t rows = stress_rows_;
-    const std::ptrdiff_t nd = freedoms;
-    std::vector<double> values(recovery_.begin(), recovery_.begin() + rows * nd);
-    values.insert(values.end(), terms_.begin(), terms_.begin() + 8 * rows);
-    values.insert(values.end(), corners_.begin(), corners_.begin() + corner_values_ * rows * nd);
-    values.insert(values.end(), tail_.begin(), tail_.end());
-    return values;
-}
+}  // namespace
+
+std::vector<double> ElementWorkArea::stiffness_values() const { return joined(stiffness_pieces()); }
+std::vector<double> ElementWorkArea::stress_values() const { return joined(stress_pieces()); }
 
 void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<const int> element_nodes,
                     int freedoms_per_node) {
@@ -254,16 +262,13 @@ int write_element_records(ElementGroup& group, ElementWorkArea& work, int materi
     auto& max_bandwidth = group.job.status.max_bandwidth;
     max_bandwidth = std::max(max_bandwidth, band);
 
-    const auto first = [&](const std::vector<int>& v) { return std::vector<std::int32_t>(v.begin(), v.begin() + nd); };
-    write_stiffness_record(group.stiffness_file(), ElementStiffnessRecord{.location = first(work.location),
-                                                                          .values = work.stiffness_values(),
-                                                                          .reaction_flag = reaction_flag,
-                                                                          .dof_codes = first(work.dof_codes)});
+    const auto location = std::span<const std::int32_t>(work.location).first(static_cast<std::size_t>(nd));
+    const auto dof_codes = std::span<const std::int32_t>(work.dof_codes).first(static_cast<std::size_t>(nd));
+    write_stiffness_record(group.stiffness_file(), location, work.stiffness_pieces(), reaction_flag, dof_codes,
+                           work.record_bytes);
     if (group.stress_wanted)
-        write_stress_record(group.stress_file(), ElementStressRecord{.stress_rows = work.stress_rows(),
-                                                                     .material = material,
-                                                                     .location = first(work.location),
-                                                                     .values = work.stress_values()});
+        write_stress_record(group.stress_file(), work.stress_rows(), material, location, work.stress_pieces(),
+                            work.record_bytes);
     return band;
 }
 

@@ -127,9 +127,15 @@ public:
     std::vector<int> location;
     std::vector<int> dof_codes;
 
+    std::vector<std::byte> record_bytes;  // the record being written, reused from element to element
+
     // Stiffness triangle, the eight load vectors and the masses of the ND freedoms in use.
-    std::vector<double> stiffness_values() const;
+    using StiffnessPieces = std::array<std::span<const double>, 10>;
+    StiffnessPieces stiffness_pieces() const;
+    std::vector<double> stiffness_values() const;  // the pieces joined
     // Recovery matrix, load-set terms, corner arrays and tail of the ND freedoms in use.
+    using StressPieces = std::array<std::span<const double>, 4>;
+    StressPieces stress_pieces() const;
     std::vector<double> stress_values() const;
 
 private:

@@ -6,8 +6,9 @@
 #include "job/solver_error.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -42,8 +43,8 @@ void put_i16(std::byte* at, std::int16_t v) {
 }
 
 // One buffered value as a text field or as its four bytes.
-std::string text_field(double v) { return result_real_field(result_real(v)); }
-std::string text_field(std::int32_t v) { return result_int_field(v); }
+void put_text_field(char* at, double v) { put_result_real_field(at, result_real(v)); }
+void put_text_field(char* at, std::int32_t v) { put_result_int_field(at, v); }
 void put_value(std::byte* at, double v) { put_f32(at, result_real(v)); }
 void put_value(std::byte* at, std::int32_t v) { put_i32(at, v); }
 
@@ -62,36 +63,61 @@ float result_real(double value) {
     return static_cast<float>(value);
 }
 
-std::string result_real_field(float value) {
-    if (std::isnan(value)) return right_aligned("NaN", 13);
-    if (std::isinf(value)) return right_aligned(value > 0 ? "Infinity" : "-Infinity", 13);
-    if (value == 0) return "0.0000000E+00";
-    // Seven significant digits as d.dddddde+x, then moved to 0.ddddddd with the exponent + 1.
+void put_result_real_field(char* out, float value) {
+    const auto place_right = [out](std::string_view text) {
+        std::memset(out, ' ', result_field_width - text.size());
+        std::memcpy(out + result_field_width - text.size(), text.data(), text.size());
+    };
+    if (std::isnan(value)) return place_right("NaN");
+    if (std::isinf(value)) return place_right(value > 0 ? "Infinity" : "-Infinity");
+    if (value == 0) {
+        std::memcpy(out, "0.0000000E+00", result_field_width);
+        return;
+    }
+    // Seven significant digits as d.dddddde+xx (rounded as printf's %.6E), then moved to
+    // 0.ddddddd with the exponent + 1. A float's exponent has at most two digits either way.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6E", static_cast<double>(std::abs(value)));
-    const std::string s(buffer);
-    const std::size_t e = s.find('E');
-    const int exponent = std::stoi(s.substr(e + 1)) + 1;
-    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return (value < 0 ? "-." : "0.") + digits + exp;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(std::abs(value)),
+                                   std::chars_format::scientific, 6).ptr;
+    int exponent = 0;
+    std::from_chars(buffer + 9 + (buffer[9] == '+'), end, exponent);
+    exponent += 1;
+    out[0] = value < 0 ? '-' : '0';
+    out[1] = '.';
+    out[2] = buffer[0];
+    std::memcpy(out + 3, buffer + 2, 6);
+    out[9] = 'E';
+    out[10] = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    out[11] = static_cast<char>('0' + magnitude / 10);
+    out[12] = static_cast<char>('0' + magnitude % 10);
 }
 
-std::string result_int_field(std::int32_t value) { return right_aligned(std::to_string(value), 13); }
+void put_result_int_field(char* out, std::int32_t value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);  // at most 11
+    std::memset(out, ' ', result_field_width - length);
+    std::memcpy(out + result_field_width - length, digits, length);
+}
+
+std::string result_real_field(float value) {
+    std::string text(result_field_width, ' ');
+    put_result_real_field(text.data(), value);
+    return text;
+}
+
+std::string result_int_field(std::int32_t value) {
+    std::string text(result_field_width, ' ');
+    put_result_int_field(text.data(), value);
+    return text;
+}
 
 ResultsFile::ResultsFile(RecordFile& file, int form) : file_(file), form_(form) {}
 
 void ResultsFile::write_record(std::int64_t record, std::span<const std::byte> bytes) {
     file_.write_direct(record, bytes);
     last_record_ = std::max(last_record_, record);
-}
-
-std::string ResultsFile::text_record(std::span<const std::string> fields) const {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
-    text.resize(text_record_length - 2, ' ');
-    return text + "\r\n";
 }
 
 void ResultsFile::write_header(std::string_view title, const ResultsHeader& values) {
@@ -165,9 +191,18 @@ void ResultsFile::flush(Buffer<T>& buffer, int& count) {
     std::fill(buffer.begin() + count, buffer.end(), T{});
     count = 0;
     if (form_ == results_form_text) {
-        std::array<std::string, values_per_result_record> fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = text_field(buffer[i]);
-        append(as_bytes(text_record(fields)));
+        // 18 fields of 13 joined by commas, blanks to the end, then CR LF.
+        std::array<char, text_record_length> text;
+        char* at = text.data();
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            if (i) *at++ = ',';
+            put_text_field(at, buffer[i]);
+            at += result_field_width;
+        }
+        std::fill(at, text.end() - 2, ' ');
+        text[text_record_length - 2] = '\r';
+        text[text_record_length - 1] = '\n';
+        append(std::as_bytes(std::span(text)));
         return;
     }
     std::array<std::byte, binary_record_length> bytes{};
@@ -176,9 +211,16 @@ void ResultsFile::flush(Buffer<T>& buffer, int& count) {
 }
 
 void ResultsFile::put_blanks(int count) {
-    const std::vector<std::byte> blank =
-        form_ == results_form_text ? as_bytes(std::string(text_record_length - 2, ' ') + "\r\n")
-                                   : std::vector<std::byte>(binary_record_length);
+    static constexpr auto blank_text = [] {
+        std::array<char, text_record_length> text{};
+        std::fill(text.begin(), text.end() - 2, ' ');
+        text[text_record_length - 2] = '\r';
+        text[text_record_length - 1] = '\n';
+        return text;
+    }();
+    static constexpr std::array<std::byte, binary_record_length> blank_binary{};
+    const std::span<const std::byte> blank =
+        form_ == results_form_text ? std::as_bytes(std::span(blank_text)) : std::span<const std::byte>(blank_binary);
     for (int i = 0; i < count; ++i) append(blank);
 }
 

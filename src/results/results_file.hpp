@@ -28,6 +28,10 @@ float result_real(double value);
 // as "Infinity", "-Infinity" and "NaN".
 std::string result_real_field(float value);
 std::string result_int_field(std::int32_t value);  // right-aligned in 13
+// The same fields written in place: exactly result_field_width characters at `out`.
+constexpr std::size_t result_field_width = 13;
+void put_result_real_field(char* out, float value);
+void put_result_int_field(char* out, std::int32_t value);
 
 // Header record 2 values 1-28 (see write_header); the low 16 bits of each are written.
 using ResultsHeader = std::array<std::int32_t, 28>;
@@ -64,7 +68,6 @@ public:
 private:
     void write_record(std::int64_t record, std::span<const std::byte> bytes);
     void append(std::span<const std::byte> bytes) { write_record(last_record_ + 1, bytes); }
-    std::string text_record(std::span<const std::string> fields) const;
     template <typename T>
     using Buffer = std::array<T, values_per_result_record>;
     void count_beyond_range(double value);

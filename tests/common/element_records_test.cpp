@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/packed_vector.hpp"
 
 namespace klt {
 namespace {
@@ -67,6 +72,52 @@ TEST(ElementRecords, StiffnessAndStressRecordsRoundTrip) {
     auto s2 = read_stress_record(sf, {.max_nd = 6});
     EXPECT_EQ(s2.material, 2);
     EXPECT_EQ(s2.values, s.values);
+}
+
+// The stress record's data as pack_nonzeros lays it out: ND, NS, material, NV, NW, NNZ, bitmap,
+// location, kept values.
+std::vector<std::byte> packed_stress_data(std::span<const std::int32_t> location, std::vector<double> values) {
+    const int n = static_cast<int>(values.size());
+    std::vector<std::int32_t> bits(static_cast<std::size_t>(bitmap_words(n)));
+    if (values.empty()) values.push_back(0.0);
+    const int kept = pack_nonzeros(values, n, bits);
+    std::vector<std::int32_t> words{static_cast<std::int32_t>(location.size()), 1, 2, n, bitmap_words(n), kept};
+    words.insert(words.end(), bits.begin(), bits.end());
+    words.insert(words.end(), location.begin(), location.end());
+    std::vector<std::byte> bytes(4 * words.size() + 8 * static_cast<std::size_t>(kept));
+    std::memcpy(bytes.data(), words.data(), 4 * words.size());
+    std::memcpy(bytes.data() + 4 * words.size(), values.data(), 8 * static_cast<std::size_t>(kept));
+    return bytes;
+}
+
+TEST(ElementRecords, PiecesPackAsTheJoinedVector) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> long_one(70, 0.0);
+    long_one[0] = 1.0;
+    long_one[31] = -2.0;
+    long_one[32] = nan;
+    long_one[69] = 5.0;
+    long_one[40] = -0.0;
+    const std::vector<std::vector<double>> cases{long_one, std::vector<double>(33, 1.5), {-0.0, 0.0, -0.0}, {}};
+    const std::vector<std::int32_t> location{3, 0, 4};
+    for (const auto& values : cases) {
+        // Pieces cut at 5, 31 and 40 places (or less), with an empty piece between.
+        std::vector<std::span<const double>> pieces;
+        std::size_t at = 0;
+        for (std::size_t cut : {std::size_t{5}, std::size_t{0}, std::size_t{26}, std::size_t{9}, values.size()}) {
+            const std::size_t take = std::min(cut, values.size() - at);
+            pieces.push_back(std::span(values).subspan(at, take));
+            at += take;
+        }
+        test::TempDir dir;
+        {
+            auto f = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::replace);
+            std::vector<std::byte> scratch(3, std::byte{0x55});  // left over from an earlier record
+            write_stress_record(f, 1, 2, location, pieces, scratch);
+        }
+        auto f = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::old_file);
+        EXPECT_EQ(f.read_record(), packed_stress_data(location, values)) << values.size();
+    }
 }
 
 TEST(ElementRecords, DamagedOrForeignRecordsAreFatal) {

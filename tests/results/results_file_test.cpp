@@ -25,6 +25,11 @@ TEST(ResultsFile, RealFieldsAndConversion) {
                                            {1.0, "0.1000000E+01"},
                                            {9.999999999, "0.1000000E+02"},
                                            {-3.0e-7, "-.3000000E-06"},
+                                           // exact ties of the eighth digit round to even
+                                           {10000005.0, "0.1000000E+08"},
+                                           {10000015.0, "0.1000002E+08"},
+                                           {-16777215.0, "-.1677722E+08"},
+                                           {1.4e-45, "0.1401298E-44"},
                                            {1e300, "     Infinity"},
                                            {-1e300, "    -Infinity"},
                                            {std::nan(""), "          NaN"}}) {
