@@ -498,7 +498,7 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
             }
         };
         rotate(out.recovery, rows, brick_freedoms);
-        rotate(out.load_set_terms, rows, 8);
+        if (loads.thermal) rotate(out.load_set_terms, rows, 8);  // else all zero
     }
 
     for (int set = 0; set < 8; ++set) {
