@@ -58,14 +58,17 @@ BENCHMARK(bm_solid_element)->Arg(0)->Arg(1);
 }  // namespace
 
 // Whole jobs on a column of 4 x 4 x 400 bricks (10,025 nodes, about 30,000 equations), base held,
-// a lateral load at the top: INPUT and SOLID alone, and INPUT to STRES with one load case.
+// a lateral load at the top: INPUT alone (what the SOLID figure is to be read against), INPUT and
+// SOLID, and INPUT to STRES with one load case.
 namespace {
 
 constexpr int column_cells = 4, column_layers = 400, column_side = column_cells + 1;
 
 int column_node(int i, int j, int k) { return k * column_side * column_side + j * column_side + i + 1; }
 
-std::string brick_column_deck(bool whole_job) {
+enum class ColumnJob { input, solid, whole };
+
+std::string brick_column_deck(ColumnJob job) {
     std::ostringstream d;
     const int nodes = column_side * column_side * (column_layers + 1);
     d << "INPUT\nColonna di brick\n" << nodes << " -1 1 0 0 0 0 0\n";
@@ -76,6 +79,7 @@ std::string brick_column_deck(bool whole_job) {
                 d << column_node(i, j, k) << ' ' << held << ' ' << held << ' ' << held << " 1 1 1 " << 0.25 * i << ' '
                   << 0.25 * j << ' ' << 0.25 * k << " 0 0\n";
             }
+    if (job == ColumnJob::input) return d.str() + "END\n";
     d << "SOLID\n5 " << column_cells * column_cells * column_layers << " 1 1 0 5\n1 1 78.5 7.85 0 0 0 0\n"
       << "0 2.1e8 0 0 0.3 0 0\n0 0 0 0 0 0\n";
     for (int c = 0; c < 5; ++c) d << "0 0 0 0 0 0 0 0\n";
@@ -88,16 +92,16 @@ std::string brick_column_deck(bool whole_job) {
                     for (auto [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) d << ' ' << column_node(i + di, j + dj, kk);
                 d << " 1 0 1\n";
             }
-    if (whole_job)
+    if (job == ColumnJob::whole)
         d << "SOLVE\n" << nodes << " 1 10 0 0 0 0 0\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\nSTRES\n0\n";
     d << "END\n";
     return d.str();
 }
 
-void run_column_job(benchmark::State& state, bool whole_job) {
+void run_column_job(benchmark::State& state, ColumnJob job) {
     char pattern[] = "/tmp/klt-solid-bench-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
-    std::ofstream(folder / "col.dat") << brick_column_deck(whole_job);
+    std::ofstream(folder / "col.dat") << brick_column_deck(job);
     const klt::ModuleTable modules = klt::shipped_modules();
     for (auto _ : state) {
         std::ostringstream out, err;
@@ -110,8 +114,10 @@ void run_column_job(benchmark::State& state, bool whole_job) {
     std::filesystem::remove_all(folder);
 }
 
-void bm_solid_column_module(benchmark::State& state) { run_column_job(state, false); }
-void bm_solid_column_whole_job(benchmark::State& state) { run_column_job(state, true); }
+void bm_solid_column_input(benchmark::State& state) { run_column_job(state, ColumnJob::input); }
+void bm_solid_column_module(benchmark::State& state) { run_column_job(state, ColumnJob::solid); }
+void bm_solid_column_whole_job(benchmark::State& state) { run_column_job(state, ColumnJob::whole); }
+BENCHMARK(bm_solid_column_input)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_solid_column_module)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_solid_column_whole_job)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "job/solver_error.hpp"
 #include "solver/row_updates.hpp"
@@ -46,28 +47,52 @@ private:
     std::size_t count_ = 0;
 };
 
+// The columns of a panel of R rows before its last row's diagonal: row r holds columns r to
+// R - 2 there. Each entry's chain of differences is kept apart from the others so that the
+// chains overlap.
+template <int R>
+void subtract_triangle(std::span<const PanelSource> sources, double* const* rows) {
+    static_assert(R <= panel_rows);
+    constexpr unsigned all_rows = (1u << R) - 1;
+    double t[R][R]{};
+    #pragma GCC unroll 4
+    for (int r = 0; r + 1 < R; ++r)
+        #pragma GCC unroll 4
+        for (int c = r; c + 1 < R; ++c) t[r][c] = rows[r][c - r];
+    for (const PanelSource& p : sources) {
+        const bool whole = (p.rows & all_rows) == all_rows && p.count >= R - 1;
+        #pragma GCC unroll 4
+        for (int r = 0; r + 1 < R; ++r)
+            #pragma GCC unroll 4
+            for (int c = r; c + 1 < R; ++c)
+                if (whole || ((p.rows >> r & 1u) && c < p.count)) t[r][c] -= p.factors[r] * p.values[c];
+    }
+    #pragma GCC unroll 4
+    for (int r = 0; r + 1 < R; ++r)
+        #pragma GCC unroll 4
+        for (int c = r; c + 1 < R; ++c) rows[r][c - r] = t[r][c];
+}
+
 // The rows of a factored block that update a panel of up to panel_rows rows, in ascending
 // order: band values in the panel's columns (column 0 is the panel's first row), and loads.
 class PanelUpdates {
 public:
-    explicit PanelUpdates(const BlockShape& s) {
-        band_.reserve(std::size_t(s.band));
-        loads_.reserve(s.loads > 0 ? std::size_t(s.band) : 0);
-    }
+    explicit PanelUpdates(const BlockShape& s)
+        : band_(std::size_t(s.band)), loads_(s.loads > 0 ? std::size_t(s.band) : 0) {}
 
     // Rows k in [first, last) of `a`, the panel's row 0 lying `offset` rows after row 0 of `a`.
     // A row takes its share where the row's factor is not zero, as one row at a time would.
     void collect(ConstBlockView a, int first, int last, int offset, int rows) {
         const BlockShape& s = a.shape();
-        band_.clear();
-        loads_.clear();
+        count_ = 0;
         columns_ = 0;
         for (int k = first; k < last; ++k) {
             const int distance = offset - k;
             const int extent = a.extent(k);
             if (distance >= extent) continue;
             const double* row = a.row(k);
-            PanelSource p{row + distance, extent - distance, 0u, {}};
+            PanelSource& p = band_[count_];
+            p = {row + distance, extent - distance, 0u, {}};
             for (int r = 0; r < rows && distance + r < extent; ++r) {
                 const double u = row[distance + r];
                 if (u == 0.0) continue;
@@ -75,42 +100,44 @@ public:
                 p.factors[r] = row[0] * u;
             }
             if (p.rows == 0) continue;
-            band_.push_back(p);
             columns_ = std::max(columns_, p.count);
             if (s.loads > 0) {
-                p.values = row + s.band;
-                p.count = s.loads;
-                loads_.push_back(p);
+                PanelSource& l = loads_[count_];
+                l = p;
+                l.values = row + s.band;
+                l.count = s.loads;
             }
+            ++count_;
         }
     }
 
     // Row r of the panel holds columns r onwards: the columns before the last row's diagonal
     // form a small triangle, the rest a rectangle every row has.
     void apply(BlockView a, int j0, int rows) const {
-        if (band_.empty()) return;
+        if (count_ == 0) return;
         const BlockShape& s = a.shape();
-        for (int r = 0; r + 1 < rows; ++r) {
-            double* row = a.row(j0 + r);
-            for (int c = r; c + 1 < rows; ++c) {
-                double value = row[c - r];
-                for (const PanelSource& p : band_)
-                    if ((p.rows >> r & 1u) && c < p.count) value -= p.factors[r] * p.values[c];
-                row[c - r] = value;
-            }
+        const auto band = std::span(band_).first(count_);
+        double* rows_at[panel_rows]{};
+        for (int r = 0; r < rows; ++r) rows_at[r] = a.row(j0 + r);
+        switch (rows) {
+        case 2: subtract_triangle<2>(band, rows_at); break;
+        case 3: subtract_triangle<3>(band, rows_at); break;
+        case 4: subtract_triangle<4>(band, rows_at); break;
+        default: break;
         }
         double* dest[panel_rows]{};
         for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + (rows - 1 - r);
-        subtract_panel(band_, dest, rows, rows - 1, columns_);
+        subtract_panel(band, dest, rows, rows - 1, columns_);
         if (s.loads > 0) {
             for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + s.band;
-            subtract_panel(loads_, dest, rows, 0, s.loads);
+            subtract_panel(std::span(loads_).first(count_), dest, rows, 0, s.loads);
         }
     }
 
 private:
     std::vector<PanelSource> band_;
     std::vector<PanelSource> loads_;
+    std::size_t count_ = 0;
     int columns_ = 0;
 };
 

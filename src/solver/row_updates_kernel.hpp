@@ -42,6 +42,15 @@ struct Lanes {
         for (int l = 0; l < L; ++l) v[l] = x;
         return v;
     }
+    // From memory: the compiler would otherwise load neighbouring factors as one register and
+    // permute each out, which costs vector work the products need.
+    template <class T>
+    static V broadcast_from(const T* p) {
+        if constexpr (L == 4)
+            return __builtin_ia32_vbroadcastsd256(p);
+        else
+            return broadcast(*p);
+    }
     static M first_lanes(int count) {  // lanes 0..count-1 set
         M index;
         #pragma GCC unroll 16
@@ -149,37 +158,38 @@ void subtract_rows_lanes(const RowUpdate* u, long n, double* dest, int length) {
     if (rest > 0) update_last_stretch<L, R + R / 2>(u, n, dest, t0, rest);
 }
 
-// R panel rows by C registers of L lanes from column c0 (valid <= L*C of them inside the panel),
-// across all sources from `begin`: each source value is loaded once and serves every row.
-template <int L, int R, int C>
+// R panel rows by C registers of L lanes from column c0, across all sources from `begin`: each
+// source value is loaded once and serves every row. A partial tile has valid < L*C columns inside
+// the panel (its last register only partly); the lanes past them are neither read nor written.
+template <int L, int R, int C, bool Partial>
 inline void update_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
     using X = Lanes<L>;
     using V = typename X::V;
     constexpr int width = L * C;
     constexpr unsigned all_rows = (1u << R) - 1;
-    const int filled = valid / L;  // whole registers inside the panel
-    const int edge = valid - filled * L;
+    if constexpr (!Partial) valid = width;
+    const int edge = valid - (C - 1) * L;  // columns in the last register
+    auto load_register = [&](const double* p, int v) {
+        return !Partial || v + 1 < C || edge == L ? X::load(p + v * L) : X::load_first(p + v * L, edge);
+    };
     V acc[R][C];
     #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) {
         #pragma GCC unroll 16
-        for (int v = 0; v < C; ++v)
-            acc[r][v] = valid == width || v < filled ? X::load(dest[r] + v * L)
-                        : v == filled && edge > 0    ? X::load_first(dest[r] + v * L, edge)
-                                                     : V{};
+        for (int v = 0; v < C; ++v) acc[r][v] = load_register(dest[r], v);
     }
     for (long q = begin; q < n; ++q) {
         const PanelSource& p = src[q];
         const int count = p.count - c0;
         if (count <= 0) continue;
         const double* s = p.values + c0;
-        if (count >= width && (p.rows & all_rows) == all_rows) {
+        if (count >= valid && (p.rows & all_rows) == all_rows) {
             V u[C];
             #pragma GCC unroll 16
-            for (int v = 0; v < C; ++v) u[v] = X::load(s + v * L);
+            for (int v = 0; v < C; ++v) u[v] = load_register(s, v);
             #pragma GCC unroll 16
             for (int r = 0; r < R; ++r) {
-                const V f = X::broadcast(p.factors[r]);
+                const V f = X::broadcast_from(&p.factors[r]);
                 #pragma GCC unroll 16
                 for (int v = 0; v < C; ++v) acc[r][v] -= f * u[v];
             }
@@ -187,9 +197,12 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
         }
         // A source that skips a row or ends inside the tile: whole registers up to its end, then
         // one register whose lanes past the end keep their values; nothing is read past the end.
-        const int whole = count >= width ? C : count / L;
-        const int rest = count >= width ? 0 : count - whole * L;
-        const V last = rest > 0 ? X::load_first(s + whole * L, rest) : V{};
+        const int whole = count >= valid ? C : count / L;
+        const int rest = count >= valid ? 0 : count - whole * L;
+        V u[C];
+        #pragma GCC unroll 16
+        for (int v = 0; v < C; ++v)
+            u[v] = v < whole ? load_register(s, v) : v == whole && rest > 0 ? X::load_first(s + v * L, rest) : V{};
         const auto keep = X::first_lanes(rest);
         #pragma GCC unroll 16
         for (int r = 0; r < R; ++r) {
@@ -198,9 +211,9 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
             #pragma GCC unroll 16
             for (int v = 0; v < C; ++v) {
                 if (v < whole)
-                    acc[r][v] -= f * X::load(s + v * L);
+                    acc[r][v] -= f * u[v];
                 else if (v == whole && rest > 0)
-                    acc[r][v] = keep ? acc[r][v] - f * last : acc[r][v];
+                    acc[r][v] = keep ? acc[r][v] - f * u[v] : acc[r][v];
             }
         }
     }
@@ -208,9 +221,9 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
     for (int r = 0; r < R; ++r) {
         #pragma GCC unroll 16
         for (int v = 0; v < C; ++v) {
-            if (valid == width || v < filled)
+            if (!Partial || v + 1 < C || edge == L)
                 X::store(dest[r] + v * L, acc[r][v]);
-            else if (v == filled && edge > 0)
+            else
                 X::store_first(dest[r] + v * L, acc[r][v], edge);
         }
     }
@@ -221,7 +234,7 @@ template <int L, int R, int C>
 inline void update_last_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
     if constexpr (C > 1)
         if ((valid + L - 1) / L < C) return update_last_tile<L, R, C - 1>(src, begin, n, dest, c0, valid);
-    update_tile<L, R, C>(src, begin, n, dest, c0, valid);
+    update_tile<L, R, C, true>(src, begin, n, dest, c0, valid);
 }
 
 // Tiles of L*C columns from `first`; the sources that reach no column of a tile and precede
@@ -237,7 +250,7 @@ void subtract_panel_rows(const PanelSource* src, long n, double* const* dest, in
         for (int r = 0; r < R; ++r) at[r] = dest[r] + (c0 - first);
         const int valid = columns - c0;
         if (valid >= width)
-            update_tile<L, R, C>(src, begin, n, at, c0, width);
+            update_tile<L, R, C, false>(src, begin, n, at, c0, width);
         else
             update_last_tile<L, R, C>(src, begin, n, at, c0, valid);
     }

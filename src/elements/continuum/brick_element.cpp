@@ -22,7 +22,9 @@ constexpr int corner_s[brick_nodes] = {-1, 1, 1, -1, -1, 1, 1, -1};
 constexpr int corner_t[brick_nodes] = {-1, -1, -1, -1, 1, 1, 1, 1};
 constexpr int face_nodes[6][4] = {{1, 2, 6, 5}, {4, 3, 7, 8}, {2, 3, 7, 6}, {1, 4, 8, 5}, {6, 7, 8, 5}, {2, 3, 4, 1}};
 
-// The strain rows a displacement along X, Y or Z enters (brick_strain_matrix).
+// The strain row of displacement a differentiated along c (brick_strain_matrix): xx, yy, zz, xy, yz, xz.
+constexpr int voigt[3][3] = {{0, 3, 5}, {3, 1, 4}, {5, 4, 2}};
+// The rows a displacement along X, Y or Z enters, in order.
 constexpr int strain_rows[3][3] = {{0, 3, 5}, {1, 3, 4}, {2, 4, 5}};
 
 constexpr int next(int axis) { return (axis + 1) % 3; }  // r -> s -> t -> r
@@ -331,44 +333,81 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
                element.tref;
     };
 
-    // Full stiffness (upper triangle, leading dimension 33), thermal vector, volume shares.
-    std::array<double, ld * ld> k{};
+    // The stiffness block of functions i and j is B_i' D B_j summed over the points. With
+    // H_ij(c, d) = sum of w dN_i/dx_c dN_j/dx_d, block entry (a, b) is the sum over c, d of
+    // D(V(a, c), V(b, d)) H_ij(c, d): the points cost 9 products a pair of functions, D enters once.
+    std::array<std::array<std::array<double, 3>, brick_functions>, 8> g{};   // dN/dx per point
+    std::array<std::array<std::array<double, 3>, brick_functions>, 8> wg{};  // the same times w
     std::array<double, ld> thermal{};
     std::array<double, brick_nodes> volume{};
-    const GaussRule g = gauss_rule(2);
-    for (int a = 0; a < 2; ++a)
+    const GaussRule rule = gauss_rule(2);
+    for (int a = 0, point = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b)
-            for (int c = 0; c < 2; ++c) {
-                const BrickPoint p = brick_shape_functions(nodes, g.points[a], g.points[b], g.points[c], functions);
-                const BrickStrainMatrix bm = brick_strain_matrix(p);
-                const double w = g.weights[a] * g.weights[b] * g.weights[c] * p.det_j;
-                // Each column of B has three entries (rows of its direction): w D B and the upper
-                // triangle of B' (w D B) take them alone.
-                std::array<double, solid_rows_per_point * ld> db{};
-                for (int j = 0; j < columns; ++j) {
-                    const int* rows = strain_rows[j % 3];
-                    const double b0 = w * bm[rows[0] + 6 * j], b1 = w * bm[rows[1] + 6 * j], b2 = w * bm[rows[2] + 6 * j];
-                    for (int r = 0; r < 6; ++r)
-                        db[r + 6 * j] = material.d[r + 6 * rows[0]] * b0 + material.d[r + 6 * rows[1]] * b1 +
-                                        material.d[r + 6 * rows[2]] * b2;
-                }
-                for (int j = 0; j < columns; ++j)
-                    for (int i = 0; i <= j; ++i) {
-                        const int* rows = strain_rows[i % 3];
-                        k[i + ld * j] += bm[rows[0] + 6 * i] * db[rows[0] + 6 * j] +
-                                         bm[rows[1] + 6 * i] * db[rows[1] + 6 * j] +
-                                         bm[rows[2] + 6 * i] * db[rows[2] + 6 * j];
+            for (int c = 0; c < 2; ++c, ++point) {
+                const BrickPoint p =
+                    brick_shape_functions(nodes, rule.points[a], rule.points[b], rule.points[c], functions);
+                const double w = rule.weights[a] * rule.weights[b] * rule.weights[c] * p.det_j;
+                for (int i = 0; i < functions; ++i)
+                    for (int x = 0; x < 3; ++x) {
+                        g[point][i][x] = p.global[x][i];
+                        wg[point][i][x] = w * p.global[x][i];
                     }
                 for (int i = 0; i < brick_nodes; ++i) volume[i] += p.n[i] * w;
                 if (loads.thermal) {
-                    const double dt = delta_t(p) * w;
-                    for (int j = 0; j < columns; ++j) {
-                        double sum = 0.0;
-                        for (int r = 0; r < 6; ++r) sum += bm[r + 6 * j] * material.d_alpha[r];
-                        thermal[j] += sum * dt;
-                    }
+                    // B' (w dT D alpha): column (i, x) takes dN_i/dx_c times D alpha at V(x, c).
+                    const double dt = delta_t(p);
+                    for (int i = 0; i < functions; ++i)
+                        for (int x = 0; x < 3; ++x) {
+                            double sum = 0.0;
+                            for (int y = 0; y < 3; ++y) sum += wg[point][i][y] * material.d_alpha[voigt[x][y]];
+                            thermal[3 * i + x] += sum * dt;
+                        }
                 }
             }
+
+    // Full stiffness, upper triangle; leading dimension 34, the 33 rows and one of padding, so
+    // that whole columns go in pairs.
+    constexpr int kd = ld + 1;
+    std::array<double, kd * ld> k{};
+    std::array<double, 81> e{};  // D(V(a, c), V(b, d)) at (3a + c) + 9 (3b + d)
+    for (int a = 0; a < 3; ++a)
+        for (int c = 0; c < 3; ++c)
+            for (int b = 0; b < 3; ++b)
+                for (int d = 0; d < 3; ++d) e[3 * a + c + 9 * (3 * b + d)] = material.d[voigt[a][c] + 6 * voigt[b][d]];
+    const double d11 = material.d[0], d12 = material.d[6], d44 = material.d[21];
+    for (int j = 0; j < functions; ++j)
+        for (int i = 0; i <= j; ++i) {
+            // H_ij(c, d) at 3c + d, in nine running sums the compiler keeps in registers.
+            double h0 = 0, h1 = 0, h2 = 0, h3 = 0, h4 = 0, h5 = 0, h6 = 0, h7 = 0, h8 = 0;
+            for (int point = 0; point < 8; ++point) {
+                const auto [u0, u1, u2] = wg[point][i];
+                const auto [v0, v1, v2] = g[point][j];
+                h0 += u0 * v0, h1 += u0 * v1, h2 += u0 * v2;
+                h3 += u1 * v0, h4 += u1 * v1, h5 += u1 * v2;
+                h6 += u2 * v0, h7 += u2 * v1, h8 += u2 * v2;
+            }
+            const std::array<double, 9> h{h0, h1, h2, h3, h4, h5, h6, h7, h8};
+            // Block (a, b) lands at k(3i + a, 3j + b); a diagonal block is written whole, its lower
+            // half is never read.
+            double* const block = &k[3 * i + kd * 3 * j];
+            const auto at = [block](int a, int b) -> double& { return block[a + kd * b]; };
+            if (material.isotropic) {
+                // D has D11 on the normal diagonal, D12 off it and D44 on the shears only.
+                const double trace = h[0] + h[4] + h[8];
+                for (int a = 0; a < 3; ++a) at(a, a) = d11 * h[4 * a] + d44 * (trace - h[4 * a]);
+                at(0, 1) = d12 * h[1] + d44 * h[3], at(1, 0) = d12 * h[3] + d44 * h[1];
+                at(0, 2) = d12 * h[2] + d44 * h[6], at(2, 0) = d12 * h[6] + d44 * h[2];
+                at(1, 2) = d12 * h[5] + d44 * h[7], at(2, 1) = d12 * h[7] + d44 * h[5];
+            } else {
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) {
+                        double sum = 0.0;
+                        for (int c = 0; c < 3; ++c)
+                            for (int d = 0; d < 3; ++d) sum += e[3 * a + c + 9 * (3 * b + d)] * h[3 * c + d];
+                        at(a, b) = sum;
+                    }
+            }
+        }
 
     // Stress points: the centre and the centre of the stress face. S = D B; thermal terms -dT D alpha.
     const int rows = out.rows;
@@ -380,33 +419,69 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
         if (point == 1) xi[face_axis(element.face)] = face_side(element.face);
         const BrickPoint p = brick_shape_functions(nodes, xi[0], xi[1], xi[2], functions);
         const BrickStrainMatrix bm = brick_strain_matrix(p);
-        std::array<double, solid_rows_per_point * ld> db{};
-        mat_mult(material.d, bm, db, 6, 6, columns);
-        for (int j = 0; j < columns; ++j)
-            for (int r = 0; r < 6; ++r) s[6 * point + r + 12 * j] = db[r + 6 * j];
+        // Each column of B has three entries, in the rows of its direction.
+        for (int j = 0; j < columns; ++j) {
+            const int* b = strain_rows[j % 3];
+            const double b0 = bm[b[0] + 6 * j], b1 = bm[b[1] + 6 * j], b2 = bm[b[2] + 6 * j];
+            for (int r = 0; r < 6; ++r)
+                s[6 * point + r + 12 * j] =
+                    material.d[r + 6 * b[0]] * b0 + material.d[r + 6 * b[1]] * b1 + material.d[r + 6 * b[2]] * b2;
+        }
         if (loads.thermal)
             for (int r = 0; r < 6; ++r) terms[6 * point + r] = -delta_t(p) * material.d_alpha[r];
         if (point == 1) face_point = p;
     }
 
     // Static condensation of the modes, last first. The thermal stress terms take each mode's
-    // thermal share, as the condensed displacement of the mode carries it.
+    // thermal share, as the condensed displacement of the mode carries it. The modes' strains
+    // vanish at the centre, so only the face point's rows of S take part.
     if (!element.wedge) {
+        // The modes among themselves first, keeping each mode's column, factors and face rows as
+        // they stand when it goes; the 24 node columns then take the nine updates in the same
+        // order. Columns are updated in whole pairs of rows: the rows below the diagonal are never
+        // read.
+        constexpr int modes = ld - brick_freedoms;
+        std::array<std::array<double, brick_freedoms>, modes> column{}, factor{};
+        std::array<std::array<double, 6>, modes> face_rows{};
+        std::array<double, kd> eliminated{};
         for (int m = ld - 1; m >= brick_freedoms; --m) {
-            const double kmm = k[m + ld * m];
+            const int q = m - brick_freedoms;
+            const double kmm = k[m + kd * m];
             if (!(std::abs(kmm) >= smallest_det)) report_solver_error(solid_geometry);
-            for (int r = 0; r < rows; ++r) terms[r] += thermal[m] / kmm * s[r + 12 * m];
-            for (int i = 0; i < m; ++i) {
-                const double f = k[i + ld * m] / kmm;
+            std::copy_n(&k[kd * m], kd, eliminated.begin());
+            std::copy_n(&s[6 + 12 * m], 6, face_rows[q].begin());
+            for (int r = 6; r < rows; ++r) terms[r] += thermal[m] / kmm * s[r + 12 * m];
+            for (int i = 0; i < brick_freedoms; ++i) {
+                column[q][i] = eliminated[i];
+                factor[q][i] = eliminated[i] / kmm;
+            }
+            for (int i = brick_freedoms; i < m; ++i) {
+                const double f = eliminated[i] / kmm;
                 thermal[i] -= f * thermal[m];
-                for (int j = 0; j <= i; ++j) k[j + ld * i] -= f * k[j + ld * m];
-                for (int r = 0; r < rows; ++r) s[r + 12 * i] -= f * s[r + 12 * m];
+                for (int j = 0; j < kd; ++j) k[j + kd * i] -= f * eliminated[j];
+                for (int r = 0; r < 6; ++r) s[6 + r + 12 * i] -= f * face_rows[q][r];
             }
         }
+        for (int i = 0; i < brick_freedoms; ++i) {
+            double* const ki = &k[kd * i];
+            for (int q = modes - 1; q >= 0; --q) {
+                const double f = factor[q][i];
+                const auto& c = column[q];
+                thermal[i] -= f * thermal[brick_freedoms + q];
+                for (int j = 0; j <= i; j += 2) {
+                    ki[j] -= f * c[j];
+                    ki[j + 1] -= f * c[j + 1];
+                }
+            }
+        }
+        if (rows == 12)
+            for (int i = 0; i < brick_freedoms; ++i)
+                for (int q = modes - 1; q >= 0; --q)
+                    for (int r = 0; r < 6; ++r) s[6 + r + 12 * i] -= factor[q][i] * face_rows[q][r];
     }
 
     for (int j = 0; j < brick_freedoms; ++j)
-        for (int i = 0; i <= j; ++i) out.stiffness[i + j * (j + 1) / 2] = k[i + ld * j];
+        for (int i = 0; i <= j; ++i) out.stiffness[i + j * (j + 1) / 2] = k[i + kd * j];
     for (int j = 0; j < brick_freedoms; ++j)
         for (int r = 0; r < rows; ++r) out.recovery[r + rows * j] = s[r + 12 * j];
     for (int set = 0; set < 8; ++set)
@@ -423,7 +498,7 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
             }
         };
         rotate(out.recovery, rows, brick_freedoms);
-        rotate(out.load_set_terms, rows, 8);
+        if (loads.thermal) rotate(out.load_set_terms, rows, 8);  // else all zero
     }
 
     for (int set = 0; set < 8; ++set) {
