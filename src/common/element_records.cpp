@@ -152,16 +152,6 @@ void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t 
     unpack_nonzeros(own, nv, bits, nnz);
 }
 
-// Reads NV, NW, NNZ, bitmap, location (ND) and values; returns the unpacked vector.
-std::vector<double> read_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
-                                std::vector<std::int32_t>& location) {
-    std::vector<std::int32_t> bits;
-    std::vector<double> values;
-    location.clear();
-    append_packed(file, in, nd, nv, bits, location, values);
-    return values;
-}
-
 int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limits) {
     if (nd < 1 || nd > limits.max_nd) damaged(file, "numero di gradi di liberta'");
     return nd;
@@ -259,18 +249,26 @@ void write_stress_record(RecordFile& file, const ElementStressRecord& record) {
     write_stress_record(file, record.stress_rows, record.material, record.location, values, scratch);
 }
 
-ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits) {
-    const auto bytes = file.read_record();
-    ByteReader in(file, bytes);
-    ElementStressRecord r;
+void read_stress_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                        ElementStressRecord& record) {
+    file.read_record(scratch.bytes);
+    ByteReader in(file, scratch.bytes);
     const int nd = checked_nd(file, in.i32(), limits);
-    r.stress_rows = in.i32();
-    r.material = in.i32();
+    record.stress_rows = in.i32();
+    record.material = in.i32();
     const std::int32_t nv = in.i32();
-    if (r.stress_rows < 0 || (nv != 0 && std::int64_t{r.stress_rows} * (nd + 8) > nv))
+    if (record.stress_rows < 0 || (nv != 0 && std::int64_t{record.stress_rows} * (nd + 8) > nv))
         damaged(file, "numero di righe di tensione");
-    r.values = read_packed(file, in, nd, nv, r.location);
-    check_locations(file, r.location, limits);
+    record.location.clear();
+    record.values.clear();
+    append_packed(file, in, nd, nv, scratch.bits, record.location, record.values);
+    check_locations(file, record.location, limits);
+}
+
+ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits) {
+    RecordScratch scratch;
+    ElementStressRecord r;
+    read_stress_record(file, limits, scratch, r);
     return r;
 }
 

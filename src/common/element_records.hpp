@@ -44,6 +44,12 @@ struct RecordLimits {
     int equation_count = 0;  // locations must not pass equation_count (0: not checked)
 };
 
+// Buffers one reader keeps from record to record.
+struct RecordScratch {
+    std::vector<std::byte> bytes;
+    std::vector<std::int32_t> bits;
+};
+
 void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& record);
 
 // A record's unpacked values given as consecutive pieces, so that a writer needs no copy of them.
@@ -55,11 +61,6 @@ void write_stiffness_record(RecordFile& file, std::span<const std::int32_t> loca
                             std::vector<std::byte>& scratch);
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits);
 
-// Buffers one reader keeps from record to record.
-struct RecordScratch {
-    std::vector<std::byte> bytes;
-    std::vector<std::int32_t> bits;
-};
 
 // The same into `record`, whose buffers are reused from record to record.
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
@@ -75,6 +76,9 @@ void write_stress_record(RecordFile& file, const ElementStressRecord& record);
 void write_stress_record(RecordFile& file, std::int32_t stress_rows, std::int32_t material,
                          std::span<const std::int32_t> location, ValuePieces values, std::vector<std::byte>& scratch);
 ElementStressRecord read_stress_record(RecordFile& file, const RecordLimits& limits);
+// The same into `record`, whose buffers are reused from record to record.
+void read_stress_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                        ElementStressRecord& record);
 
 void write_group_header(RecordFile& file, const GroupHeader& header);
 GroupHeader read_group_header(RecordFile& file);

@@ -181,7 +181,11 @@ ReportLine& ReportLine::at(int column) {
 
 std::string ReportLine::text() const { return without_trailing_blanks(buffer_.data(), buffer_.size()); }
 
-std::string ReportLine::printed() const { return without_trailing_blanks(buffer_.data(), printed_columns); }
+std::string_view ReportLine::printed() const {
+    std::size_t count = printed_columns;
+    while (count > 0 && buffer_[count - 1] == ' ') --count;
+    return {buffer_.data(), count};
+}
 
 void ReportLine::clear() {
     buffer_.fill(' ');

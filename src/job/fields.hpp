@@ -48,7 +48,7 @@ public:
     int column() const { return cursor_ + 1; }
 
     std::string text() const;     // the whole line without trailing blanks
-    std::string printed() const;  // its first 80 columns without trailing blanks
+    std::string_view printed() const;  // its first 80 columns without trailing blanks
     void clear();
 
 private:

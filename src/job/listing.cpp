@@ -9,6 +9,7 @@
 #include "platform/io_error.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -35,13 +36,25 @@ std::tm local_now() {
 
 // The printed columns without trailing blanks. Control characters (a form feed or Ctrl-Z in a
 // title or a comment) print as blanks, so that they cannot break the report's pages.
-std::string printed_part(std::string_view text) {
-    std::string shown(text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns)));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-    shown.resize(trim_right(shown).size());
-    return shown;
-}
+class PrintedPart {
+public:
+    explicit PrintedPart(std::string_view text) {
+        size_ = std::min<std::size_t>(text.size(), Listing::printed_columns);
+        for (std::size_t i = 0; i < size_; ++i) {
+            const char c = text[i];
+            chars_[i] = static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+        }
+        while (size_ > 0 && chars_[size_ - 1] == ' ') --size_;
+    }
+    std::string_view view() const { return {chars_.data(), size_}; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::array<char, Listing::printed_columns> chars_;
+    std::size_t size_;
+};
+
+PrintedPart printed_part(std::string_view text) { return PrintedPart(text); }
 
 }  // namespace
 
@@ -73,7 +86,7 @@ void Listing::list_line(std::string_view text, int nskip, int style) {
     if (words_.output_state != 1 || !report_ || nskip < 0 || style < 0) return;
     if (page_line_ == 1 && page_number_ > 0) write_report_heading();
     if (nskip == 0) {
-        write_report_text(printed_part(text));
+        write_report_text(printed_part(text).view());
         if (++page_line_ > file_page_length_) page_check(report_only);
     } else {
         page_line_ += nskip;
@@ -100,7 +113,7 @@ void Listing::write_report_heading() {
     write_report_text(heading(true));
     write_report_text({});
     if (!trim_right(status_.title).empty()) {
-        write_report_text(printed_part("Tit.: " + status_.title));
+        write_report_text(printed_part("Tit.: " + status_.title).view());
         page_line_ = 6;
     } else {
         page_line_ = 5;
@@ -116,7 +129,8 @@ void Listing::write_screen_line(std::string_view text, int nskip, int style) {
         screen_line_ = std::min(screen_line_ + nskip, screen_page_length_);
         return;
     }
-    const std::string shown = printed_part(text);
+    const PrintedPart printed = printed_part(text);
+    const std::string_view shown = printed.view();
     if (!shown.empty()) {
         const int s = std::abs(style);
         const bool graphic = words_.run_option(8) == 1;
@@ -220,8 +234,11 @@ void Listing::close_report() {
 
 void Listing::write_report_text(std::string_view text) {
     // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk.
-    const std::string utf8 = latin1_to_utf8(trim_right(text));
-    if (std::fwrite(utf8.data(), 1, utf8.size(), report_) != utf8.size() || std::fputc('\n', report_) == EOF)
+    text = trim_right(text);
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string utf8 = ascii ? std::string() : latin1_to_utf8(text);
+    if (!ascii) text = utf8;
+    if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
 

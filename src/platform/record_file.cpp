@@ -19,21 +19,6 @@ namespace klt {
 
 namespace {
 
-template <class T>
-void put_le(std::byte* at, T value) {
-    auto bits = std::bit_cast<std::array<std::byte, sizeof(T)>>(value);
-    if constexpr (std::endian::native == std::endian::big) std::reverse(bits.begin(), bits.end());
-    std::memcpy(at, bits.data(), sizeof(T));
-}
-
-template <class T>
-T get_le(const std::byte* at) {
-    std::array<std::byte, sizeof(T)> bits;
-    std::memcpy(bits.data(), at, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big) std::reverse(bits.begin(), bits.end());
-    return std::bit_cast<T>(bits);
-}
-
 constexpr std::int64_t max_record_bytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t window_bytes = 64 * 1024;   // read ahead at most this much
 constexpr std::size_t held_run_bytes = 64 * 1024;  // direct records held back per run
@@ -46,13 +31,6 @@ std::int64_t checked_bytes(std::size_t count, std::size_t size) {
 }
 
 }  // namespace
-
-void put_i32(std::byte* at, std::int32_t value) { put_le(at, value); }
-void put_f32(std::byte* at, float value) { put_le(at, value); }
-void put_f64(std::byte* at, double value) { put_le(at, value); }
-std::int32_t get_i32(const std::byte* at) { return get_le<std::int32_t>(at); }
-float get_f32(const std::byte* at) { return get_le<float>(at); }
-double get_f64(const std::byte* at) { return get_le<double>(at); }
 
 RecordFile::RecordFile(std::filesystem::path path, int unit, int fd, std::int64_t record_length, std::int64_t size)
     : path_(std::move(path)), unit_(unit), fd_(fd), record_length_(record_length), size_(size) {}
@@ -171,6 +149,17 @@ void RecordFile::read_at(std::byte* to, std::int64_t bytes, std::int64_t at, con
         }
     }
     std::memcpy(to, window_.data() + (at - window_at_), static_cast<std::size_t>(bytes));
+}
+
+void RecordFile::HeldBytes::resize(std::size_t size) {
+    if (size > capacity_) {
+        const std::size_t capacity = std::max(size, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    size_ = size;
 }
 
 void RecordFile::flush_pending() {
@@ -323,10 +312,12 @@ std::vector<std::byte> RecordFile::read_record() {
 }
 
 void RecordFile::read_record(std::vector<std::byte>& into) {
-    const std::int64_t bytes = next_record_length();
-    if (bytes < 0) fail("lettura", "fine del file");
+    if (record_length_ != 0) fail("lettura", "file ad accesso diretto");
+    if (beyond_end(position_ + 1)) fail("lettura", "fine del file");
+    const std::int64_t bytes = read_frame("lettura");  // the counts are checked once
     into.resize(static_cast<std::size_t>(bytes));
-    read_bytes(into);
+    if (bytes > 0) read_at(into.data(), bytes, position_ + 4, "lettura");
+    position_ += bytes + 8;
 }
 
 std::int64_t RecordFile::next_record_length() {
@@ -394,9 +385,9 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
     if (record_length_ == 0) fail("scrittura diretta", "file sequenziale");
     if (record < 1 || static_cast<std::int64_t>(data.size()) > record_length_)
         fail("scrittura diretta", "record " + std::to_string(record) + " non valido");
-    if (record > std::numeric_limits<std::int64_t>::max() / record_length_)
-        fail("scrittura diretta", "numero di record troppo grande");
-    const std::int64_t at = (record - 1) * record_length_;
+    std::int64_t end = 0;
+    if (__builtin_mul_overflow(record, record_length_, &end)) fail("scrittura diretta", "numero di record troppo grande");
+    const std::int64_t at = end - record_length_;
     const auto length = static_cast<std::size_t>(record_length_);
     window_.clear();
     // Runs of consecutive records go out together; a record already held is rewritten in place.

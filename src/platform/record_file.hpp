@@ -2,10 +2,15 @@
 #pragma once
 #include "platform/file_identity.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,9 +110,23 @@ private:
     std::int64_t size_ = 0;              // as this object left it, held-back records included
     std::vector<std::byte> window_;      // read ahead: the file's bytes from window_at_
     std::int64_t window_at_ = 0;
+    // Held bytes grow without being cleared first: every byte is written before it goes out.
+    class HeldBytes {
+    public:
+        std::byte* data() { return data_.get(); }
+        const std::byte* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void clear() { size_ = 0; }
+        void resize(std::size_t size);
+
+    private:
+        std::unique_ptr<std::byte[]> data_;
+        std::size_t size_ = 0, capacity_ = 0;
+    };
     struct HeldRun {
         std::int64_t at = 0;
-        std::vector<std::byte> bytes;
+        HeldBytes bytes;
         std::int64_t end() const { return at + static_cast<std::int64_t>(bytes.size()); }
     };
     std::vector<HeldRun> held_;          // records not yet written: one run (sequential) or a few (direct)
@@ -145,12 +164,27 @@ void read_int_record(RecordFile& file, std::span<std::int32_t> values, std::int6
 void write_real_record(RecordFile& file, std::span<const double> values, std::int64_t n);
 void read_real_record(RecordFile& file, std::span<double> values, std::int64_t n);
 
-// Little-endian scalars in a byte buffer.
-void put_i32(std::byte* at, std::int32_t value);
-void put_f32(std::byte* at, float value);
-void put_f64(std::byte* at, double value);
-std::int32_t get_i32(const std::byte* at);
-float get_f32(const std::byte* at);
-double get_f64(const std::byte* at);
+// Little-endian scalars in a byte buffer; inline, since records are packed value by value.
+template <class T>
+void put_le(std::byte* at, T value) {
+    auto bits = std::bit_cast<std::array<std::byte, sizeof(T)>>(value);
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bits.begin(), bits.end());
+    std::memcpy(at, bits.data(), sizeof(T));
+}
+
+template <class T>
+T get_le(const std::byte* at) {
+    std::array<std::byte, sizeof(T)> bits;
+    std::memcpy(bits.data(), at, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bits.begin(), bits.end());
+    return std::bit_cast<T>(bits);
+}
+
+inline void put_i32(std::byte* at, std::int32_t value) { put_le(at, value); }
+inline void put_f32(std::byte* at, float value) { put_le(at, value); }
+inline void put_f64(std::byte* at, double value) { put_le(at, value); }
+inline std::int32_t get_i32(const std::byte* at) { return get_le<std::int32_t>(at); }
+inline float get_f32(const std::byte* at) { return get_le<float>(at); }
+inline double get_f64(const std::byte* at) { return get_le<double>(at); }
 
 }  // namespace klt

@@ -108,7 +108,12 @@ ElementValues derive_values(StresRun& run, const ElementStressData& e, std::span
     const bool mode = run.analysis_code != 0;
     const std::span<const double> factors =
         mode ? std::span<const double>{} : run.case_factors(run.pass.current).first(load_set_count);
-    std::vector<double> rows(static_cast<std::size_t>(std::max(e.row_count, 12)), 0.0);
+    // The rows of nearly every element fit on the stack.
+    const std::size_t row_room = static_cast<std::size_t>(std::max(e.row_count, 12));
+    std::array<double, 64> local_rows{};
+    std::vector<double> heap_rows(row_room > local_rows.size() ? row_room : 0, 0.0);
+    const std::span<double> rows = heap_rows.empty() ? std::span<double>(local_rows).first(row_room)
+                                                     : std::span<double>(heap_rows);
     recover_stress_rows(e, solution, factors, rows);
 
     ElementValues v = value_layout(e);
@@ -332,6 +337,9 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
     const bool report = printing && !run.results_wanted;
     file.rewind();
     StressEnvelope envelope;
+    const std::string pass = pass_name(run);
+    ElementStressScratch scratch;
+    ElementStressData e;
     for (int group = 1; group <= job.status.groups_done; ++group) {
         envelope.clear();
         const GroupHeader header = read_group_header(file);
@@ -339,14 +347,14 @@ void walk_elements(StresRun& run, std::span<const double> solution, bool printin
         const int type = header[0];
         bool headed = false;
         for (int element = 1; element <= header[1]; ++element) {
-            const ElementStressData e = read_element_stress(file, type, run.equation_count, run.node_count);
+            read_element_stress(file, type, run.equation_count, run.node_count, scratch, e);
             if (prints_nothing(e)) {
                 if (run.results_wanted) put_element_result_block(run, result_block(e, nullptr));
                 continue;
             }
             ElementValues v = combination ? value_layout(e) : derive_values(run, e, solution);
             for (int k = 0; k < v.blocks(); ++k) combine_element_modes(run, v.block(k));
-            check_results_finite(listing, pass_name(run), v.values, "Elemento", element);
+            check_results_finite(listing, pass, v.values, "Elemento", element);
             if (combination && type == truss_type) v.truss_count = 3;
             if (run.results_wanted) {
                 put_element_result_block(run, result_block(e, &v));
@@ -408,17 +416,25 @@ TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool 
     return t;
 }
 
-ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count) {
-    const ElementStressRecord record = read_stress_record(file, RecordLimits{.equation_count = equation_count});
+void read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count,
+                         ElementStressScratch& scratch, ElementStressData& e) {
+    const ElementStressRecord& record = scratch.record;
+    read_stress_record(file, RecordLimits{.equation_count = equation_count}, scratch.bytes, scratch.record);
     const auto damaged = [&file](const char* what) {
         throw IoError(file.path().string(), file.unit(), "lettura record elemento", what);
     };
     if (!stress_record_fits_type(element_type, record)) damaged("record non valido per il tipo di elemento");
-    ElementStressData e = decode_element_stress(element_type, record);
+    decode_element_stress(element_type, record, e);
     if (e.beam) {
         if (e.beam->node_i > node_count || e.beam->node_j > node_count) damaged("nodi della trave fuori misura");
         if (e.beam->station_count > 0) decode_beam_stations(*e.beam, read_station_record(file));
     }
+}
+
+ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count) {
+    ElementStressScratch scratch;
+    ElementStressData e;
+    read_element_stress(file, element_type, equation_count, node_count, scratch, e);
     return e;
 }
 

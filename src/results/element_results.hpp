@@ -40,6 +40,14 @@ TrussValues truss_values(double strain, const std::array<double, 3>& tail, bool 
 // nodes past node_count is a damaged file (IoError naming it).
 ElementStressData read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count);
 
+// The same into `e`, with the buffers a walk over the file keeps from element to element.
+struct ElementStressScratch {
+    RecordScratch bytes;
+    ElementStressRecord record;
+};
+void read_element_stress(RecordFile& file, int element_type, int equation_count, int node_count,
+                         ElementStressScratch& scratch, ElementStressData& e);
+
 // Whether an active record's stress rows, value count and integer tail values are those its
 // element type writes: truss 1 row and 3 tail values; beam 12 rows, no tail or the 401 of BEAMX;
 // plane 1 row or 4 per stress point up to 20, a stress point mask; solid 6 or 12 rows, a face

@@ -56,15 +56,25 @@ int ElementStressData::station_or_corner_count() const {
     return 0;
 }
 
-ElementStressData decode_element_stress(int element_type, int freedom_count, int row_count, int material,
-                                        std::span<const int> location, std::span<const double> values) {
-    ElementStressData e;
+void decode_element_stress(int element_type, int freedom_count, int row_count, int material,
+                           std::span<const int> location, std::span<const double> values, ElementStressData& e) {
+    // Everything back to its default; the arrays keep their room for the next element.
+    ElementStressData fresh;
+    fresh.location = std::move(e.location);
+    fresh.recovery = std::move(e.recovery);
+    fresh.load_terms = std::move(e.load_terms);
+    fresh.corner_recovery = std::move(e.corner_recovery);
+    fresh.location.clear();
+    fresh.recovery.clear();
+    fresh.load_terms.clear();
+    fresh.corner_recovery.clear();
+    e = std::move(fresh);
     e.element_type = element_type;
     e.freedom_count = freedom_count;
     e.row_count = row_count;
     e.material = material;
     e.location.assign(location.begin(), location.end());
-    if (row_count == 0) return e;
+    if (row_count == 0) return;
 
     const std::size_t nd = freedom_count;
     const std::size_t ns = row_count;
@@ -96,12 +106,24 @@ ElementStressData decode_element_stress(int element_type, int freedom_count, int
             break;
         default: break;
     }
+}
+
+ElementStressData decode_element_stress(int element_type, int freedom_count, int row_count, int material,
+                                        std::span<const int> location, std::span<const double> values) {
+    ElementStressData e;
+    decode_element_stress(element_type, freedom_count, row_count, material, location, values, e);
     return e;
 }
 
-ElementStressData decode_element_stress(int element_type, const ElementStressRecord& record) {
+void decode_element_stress(int element_type, const ElementStressRecord& record, ElementStressData& e) {
     const int rows = record.inactive() ? 0 : record.stress_rows;
-    return decode_element_stress(element_type, record.nd(), rows, record.material, record.location, record.values);
+    decode_element_stress(element_type, record.nd(), rows, record.material, record.location, record.values, e);
+}
+
+ElementStressData decode_element_stress(int element_type, const ElementStressRecord& record) {
+    ElementStressData e;
+    decode_element_stress(element_type, record, e);
+    return e;
 }
 
 void decode_beam_stations(BeamRecoveryTail& beam, std::span<const double> values) {

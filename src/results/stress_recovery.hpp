@@ -53,6 +53,10 @@ ElementStressData decode_element_stress(int element_type, int freedom_count, int
 
 // The same from a record as read from the element stress file.
 ElementStressData decode_element_stress(int element_type, const ElementStressRecord& record);
+// Both into `e`, whose arrays are reused from element to element.
+void decode_element_stress(int element_type, int freedom_count, int row_count, int material,
+                           std::span<const int> location, std::span<const double> values, ElementStressData& e);
+void decode_element_stress(int element_type, const ElementStressRecord& record, ElementStressData& e);
 
 // Adds a BEAMX element's second record (3249 unpacked values): tables and station positions.
 void decode_beam_stations(BeamRecoveryTail& beam, std::span<const double> values);

@@ -69,12 +69,28 @@ void assemble_element(const ElementMatrices& element, std::span<const double> co
     }
 }
 
-bool element_reaches(std::span<const int> location, int after, int up_to) {
-    return std::ranges::any_of(location, [&](int lm) { return lm > after && lm <= up_to; });
-}
-
-int assembly_cycle_length(int block_count) {
-    return int(std::sqrt(double(block_count))) / 2 + 1;
+PairElements::PairElements(std::span<const ElementMatrices> elements, int pair_count, int pair_equations)
+    : first_(std::size_t(pair_count) + 1, 0) {
+    // Pairs of one element, each once: freedoms are few, so a look back is enough.
+    const auto for_each_pair = [&](const ElementMatrices& element, auto&& take) {
+        const auto location = element.location;
+        for (std::size_t i = 0; i < location.size(); ++i) {
+            if (location[i] <= 0) continue;
+            const int p = (location[i] - 1) / pair_equations;
+            bool seen = false;
+            for (std::size_t k = 0; k < i && !seen; ++k)
+                seen = location[k] > 0 && (location[k] - 1) / pair_equations == p;
+            if (!seen && p < pair_count) take(p);
+        }
+    };
+    for (const ElementMatrices& element : elements)
+        if (!element.upper.empty()) for_each_pair(element, [&](int p) { ++first_[std::size_t(p) + 1]; });
+    for (std::size_t p = 1; p < first_.size(); ++p) first_[p] += first_[p - 1];
+    elements_.resize(first_.back());
+    std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+    for (std::size_t n = 0; n < elements.size(); ++n)
+        if (!elements[n].upper.empty())
+            for_each_pair(elements[n], [&](int p) { elements_[next[std::size_t(p)]++] = n; });
 }
 
 void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, int equation_count,
@@ -107,10 +123,9 @@ DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
     if (blocks.empty()) return stats;
     const int nblock = int(blocks.size());
     const int neqb = blocks.front().shape().rows;
-    const int cycle = assembly_cycle_length(nblock);
-    const int reach = 2 * neqb * cycle;
-    std::vector<std::size_t> kept;  // elements that later pairs of the cycle need
-    int pass = 1;
+    // Each pair adds up only the elements that reach it, in the order of the element file, as a
+    // walk over all of them would.
+    const PairElements reaching(elements, (nblock + 1) / 2, 2 * neqb);
     for (int b = 0; b < nblock; b += 2) {
         const bool two = b + 1 < nblock;
         const int offset = b * neqb;
@@ -119,18 +134,7 @@ DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
                        offset};
         blocks[b].clear_band();
         if (two) blocks[b + 1].clear_band();
-
-        if (pass == 1) {
-            kept.clear();
-            for (std::size_t n = 0; n < elements.size(); ++n) {
-                if (elements[n].upper.empty()) continue;  // inactive element
-                assemble_element(elements[n], combination, pair);
-                if (element_reaches(elements[n].location, offset + 2 * neqb, offset + reach))
-                    kept.push_back(n);
-            }
-        } else {
-            for (std::size_t n : kept) assemble_element(elements[n], combination, pair);
-        }
+        for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(elements[n], combination, pair);
 
         for (int q = b; q < b + (two ? 2 : 1); ++q) {
             const auto m = masses.subspan(std::size_t(q) * neqb, neqb);
@@ -139,7 +143,6 @@ DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
             diagonal_pass(blocks[q].view(), ratio, q * neqb + 1, equation_count, shift,
                           zero_diagonal_replacement(q), stats);
         }
-        pass = pass == cycle ? 1 : pass + 1;
     }
     return stats;
 }

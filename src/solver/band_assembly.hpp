@@ -1,6 +1,7 @@
 // Assembly of element matrices into equation blocks, and the diagonal pass of each block.
 #pragma once
 #include <span>
+#include <vector>
 
 #include "solver/equation_block.hpp"
 
@@ -39,12 +40,19 @@ struct BlockPair {
 void assemble_element(const ElementMatrices& element, std::span<const double> combination,
                       BlockPair pair);
 
-// True when some freedom's equation lies in (after, up_to]: the element must be kept for a
-// later pair of the assembly cycle.
-bool element_reaches(std::span<const int> location, int after, int up_to);
+// For each pair of blocks, the active elements with a freedom among its equations, in element
+// order; pair p holds equations p * pair_equations + 1 .. (p + 1) * pair_equations.
+class PairElements {
+public:
+    PairElements(std::span<const ElementMatrices> elements, int pair_count, int pair_equations);
+    std::span<const std::size_t> of_pair(int p) const {
+        return std::span(elements_).subspan(first_[std::size_t(p)], first_[std::size_t(p) + 1] - first_[std::size_t(p)]);
+    }
 
-// Pairs served by one reading of the element file: INT(SQRT(NBLOCK)) div 2 + 1.
-int assembly_cycle_length(int block_count);
+private:
+    std::vector<std::size_t> first_;     // where each pair's elements start, and the end
+    std::vector<std::size_t> elements_;  // element indices, pair by pair
+};
 
 // Zero stiffness diagonals become 1e-20 in the first block of a pair, 1e-10 in the second.
 constexpr double zero_diagonal_replacement(int block_index) {  // counted from 0

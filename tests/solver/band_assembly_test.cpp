@@ -169,12 +169,19 @@ TEST(DiagonalPass, ReportsExtremesZeroDiagonalsAndMassOrder) {
     EXPECT_EQ(mass[3], 5.0);
 }
 
-TEST(BandAssembly, CycleLengthAndReach) {
-    for (auto [nblock, cycle] : {std::pair{1, 1}, {3, 1}, {4, 2}, {15, 2}, {16, 3}, {35, 3}, {36, 4}, {1024, 17}})
-        EXPECT_EQ(assembly_cycle_length(nblock), cycle) << nblock;
-    const int lm[] = {0, 12, 3};
-    EXPECT_TRUE(element_reaches(lm, 10, 12));
-    EXPECT_FALSE(element_reaches(lm, 12, 20));
+TEST(BandAssembly, PairsListTheirElementsOnceInFileOrder) {
+    const double upper[1] = {1.0};
+    const int a[] = {0, 12, 3, 4};  // pairs 1 and 0
+    const int b[] = {9, 0};         // pair 1
+    const int c[] = {5, 25};        // pairs 0 and 3 (not 2)
+    const ElementMatrices elements[] = {{a, upper, {}, {}}, {b, {}, {}, {}}, {b, upper, {}, {}}, {c, upper, {}, {}},
+                                        {{}, upper, {}, {}}};
+    const PairElements pairs(elements, 4, 8);  // element 1 is inactive
+    const auto list = [&](int p) { return std::vector<std::size_t>(pairs.of_pair(p).begin(), pairs.of_pair(p).end()); };
+    EXPECT_EQ(list(0), (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(list(1), (std::vector<std::size_t>{0, 2}));
+    EXPECT_TRUE(list(2).empty());
+    EXPECT_EQ(list(3), (std::vector<std::size_t>{3}));
 }
 
 TEST(BandAssembly, ElementWiderThanTheBandIsError41) {
