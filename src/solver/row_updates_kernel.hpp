@@ -256,15 +256,12 @@ void subtract_panel_rows(const PanelSource* src, long n, double* const* dest, in
     }
 }
 
-template <int L, int C>
+// A panel of `rows` <= R rows.
+template <int L, int C, int R = panel_rows>
 void subtract_panel_lanes(const PanelSource* src, long n, double* const* dest, int rows, int first, int columns) {
-    static_assert(panel_rows == 4);
-    switch (rows) {
-    case 1: return subtract_panel_rows<L, 1, C>(src, n, dest, first, columns);
-    case 2: return subtract_panel_rows<L, 2, C>(src, n, dest, first, columns);
-    case 3: return subtract_panel_rows<L, 3, C>(src, n, dest, first, columns);
-    default: return subtract_panel_rows<L, 4, C>(src, n, dest, first, columns);
-    }
+    if constexpr (R > 1)
+        if (rows < R) return subtract_panel_lanes<L, C, R - 1>(src, n, dest, rows, first, columns);
+    subtract_panel_rows<L, R, C>(src, n, dest, first, columns);
 }
 
 }  // namespace
