@@ -150,15 +150,14 @@ std::int32_t read_packed_head(const RecordFile& file, ByteReader& in, int nd, st
     return nnz;
 }
 
-// The NV values whose NNZ kept values start at `values_at`, unpacked onto the end of `values`
+// The NV values whose NNZ kept values start at `from`, unpacked onto the end of `values`
 // (nothing for NV 0), as unpack_nonzeros unpacks them. The head before them has been read and checked.
-void append_packed_values(const ByteReader& in, std::size_t values_at, std::int32_t nv, std::int32_t nnz,
+void append_packed_values(const std::byte* from, std::int32_t nv, std::int32_t nnz,
                           std::span<const std::int32_t> bits, std::vector<double>& values) {
     if (nv == 0) return;
     const std::size_t first = values.size();
     values.resize(first + static_cast<std::size_t>(nv));
     double* to = values.data() + first;
-    const std::byte* from = in.data() + values_at;
     if (nnz == nv) {  // stored whole
         for (std::int32_t i = 0; i < nv; ++i) to[i] = get_f64(from + 8 * static_cast<std::size_t>(i));
         return;
@@ -179,7 +178,7 @@ void append_packed_values(const ByteReader& in, std::size_t values_at, std::int3
 void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
                    std::vector<std::int32_t>& location, std::vector<double>& values) {
     const std::int32_t nnz = read_packed_head(file, in, nd, nv, bits, location);
-    append_packed_values(in, in.at() - 8 * static_cast<std::size_t>(nnz), nv, nnz, bits, values);
+    append_packed_values(in.data() + in.at() - 8 * static_cast<std::size_t>(nnz), nv, nnz, bits, values);
 }
 
 int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limits) {
@@ -215,42 +214,52 @@ void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& reco
 
 namespace {
 
-// The record's fields onto the ends of the arrays; the DOF codes are checked, and kept when asked.
-// The values are unpacked last, and only when values_wanted (if given) says so for the DOF codes.
-int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                            std::vector<std::int32_t>& locations, std::vector<double>& values,
-                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes,
-                            StiffnessValuesWanted values_wanted = nullptr) {
+struct StiffnessFields {
+    int nd = 0;
+    std::int32_t nv = 0;   // 0: an inactive placeholder
+    std::int32_t nnz = 0;  // kept values, at values_at in the scratch bytes; the bitmap in scratch.bits
+    std::size_t values_at = 0;
+};
+
+// Reads and checks the whole record into the scratch buffers, the location onto the end of
+// `locations`; the DOF codes are checked, and kept when asked. The values are left packed.
+StiffnessFields read_stiffness_fields(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                                      std::vector<std::int32_t>& locations, std::int32_t& reaction_flag,
+                                      std::vector<std::int32_t>* dof_codes) {
     file.read_record(scratch.bytes);
     ByteReader in(file, scratch.bytes);
-    const int nd = checked_nd(file, in.i32(), limits);
-    const std::int32_t nv = in.i32();
-    if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
+    StiffnessFields f;
+    f.nd = checked_nd(file, in.i32(), limits);
+    f.nv = in.i32();
+    if (f.nv != 0 && f.nv != ElementStiffnessRecord::value_count(f.nd)) damaged(file, "lunghezza del vettore");
     const std::size_t first_location = locations.size();
-    const std::int32_t nnz = read_packed_head(file, in, nd, nv, scratch.bits, locations);
-    const std::size_t values_at = in.at() - 8 * static_cast<std::size_t>(nnz);
+    f.nnz = read_packed_head(file, in, f.nd, f.nv, scratch.bits, locations);
+    f.values_at = in.at() - 8 * static_cast<std::size_t>(f.nnz);
     check_locations(file, std::span(locations).subspan(first_location), limits);
     reaction_flag = in.i32();
-    const std::size_t first_code = dof_codes ? dof_codes->size() : 0;
-    for (int i = 0; i < nd; ++i) {
+    for (int i = 0; i < f.nd; ++i) {
         const std::int32_t code = in.i32();
-        if (limits.node_count > 0 && nv != 0) {
+        if (limits.node_count > 0 && f.nv != 0) {
             const auto node = (code < 0 ? -static_cast<std::int64_t>(code) : code) / 8;
             if (node < 1 || node > limits.node_count) damaged(file, "codice di grado di liberta'");
         }
         if (dof_codes) dof_codes->push_back(code);
     }
-    if (!values_wanted || values_wanted(std::span(*dof_codes).subspan(first_code)))
-        append_packed_values(in, values_at, nv, nnz, scratch.bits, values);
-    return nd;
+    return f;
 }
 
 }  // namespace
 
-int append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                            std::vector<std::int32_t>& locations, std::vector<double>& values) {
+PackedStiffness append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                                        std::vector<std::int32_t>& locations, std::vector<std::int32_t>& bits,
+                                        std::vector<double>& kept) {
     std::int32_t reaction_flag = 0;
-    return append_stiffness_fields(file, limits, scratch, locations, values, reaction_flag, nullptr);
+    const StiffnessFields f = read_stiffness_fields(file, limits, scratch, locations, reaction_flag, nullptr);
+    if (f.nv == 0) return {f.nd, 0, 0};
+    bits.insert(bits.end(), scratch.bits.begin(), scratch.bits.end());
+    const std::byte* from = scratch.bytes.data() + f.values_at;
+    for (std::int32_t i = 0; i < f.nnz; ++i) kept.push_back(get_f64(from + 8 * static_cast<std::size_t>(i)));
+    return {f.nd, f.nv, f.nnz};
 }
 
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
@@ -258,8 +267,11 @@ void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordS
     record.location.clear();
     record.values.clear();
     record.dof_codes.clear();
-    append_stiffness_fields(file, limits, scratch, record.location, record.values, record.reaction_flag,
-                            &record.dof_codes, values_wanted);
+    const StiffnessFields f =
+        read_stiffness_fields(file, limits, scratch, record.location, record.reaction_flag, &record.dof_codes);
+    // The values are unpacked last, and only when values_wanted (if given) says so for the DOF codes.
+    if (!values_wanted || values_wanted(record.dof_codes))
+        append_packed_values(scratch.bytes.data() + f.values_at, f.nv, f.nnz, scratch.bits, record.values);
 }
 
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {

@@ -70,11 +70,18 @@ using StiffnessValuesWanted = bool (*)(std::span<const std::int32_t> dof_codes);
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
                            ElementStiffnessRecord& record, StiffnessValuesWanted values_wanted = nullptr);
 
-// Reads the next stiffness record onto the ends of `locations` (ND values) and `values` (the
-// unpacked vector; nothing for an inactive placeholder), checked as read_stiffness_record does,
-// without allocating per record. Returns ND; the reaction flag and DOF codes are passed over.
-int append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                            std::vector<std::int32_t>& locations, std::vector<double>& values);
+// Reads the next stiffness record, checked as read_stiffness_record checks it, onto the ends of
+// `locations` (ND values), `bits` (its bitmap) and `kept` (its kept values, still packed), without
+// allocating per record; an inactive placeholder adds its location only. The reaction flag and
+// DOF codes are passed over.
+struct PackedStiffness {
+    int nd = 0;
+    std::int32_t nv = 0;   // unpacked values; 0 for an inactive placeholder
+    std::int32_t nnz = 0;  // kept values
+};
+PackedStiffness append_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
+                                        std::vector<std::int32_t>& locations, std::vector<std::int32_t>& bits,
+                                        std::vector<double>& kept);
 
 void write_stress_record(RecordFile& file, const ElementStressRecord& record);
 void write_stress_record(RecordFile& file, std::int32_t stress_rows, std::int32_t material,

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace klt {
 namespace {
@@ -71,6 +72,25 @@ void unpack_nonzeros(std::span<double> v, int n, std::span<const std::int32_t> b
             values[first + i] = stored ? value : 0.0;
             next -= stored ? 1 : 0;
         }
+    }
+}
+
+void unpack_nonzeros_to(std::span<double> to, int n, std::span<const std::int32_t> bits,
+                        std::span<const double> kept) {
+    assert(check_packed_bitmap(n, bits, static_cast<int>(kept.size())) == PackedStatus::ok);
+    assert(to.size() >= static_cast<std::size_t>(n));
+    if (std::cmp_equal(kept.size(), n)) {
+        std::copy_n(kept.begin(), n, to.begin());
+        return;
+    }
+    // Without a branch: a clear bit takes 0 and leaves the next kept value waiting.
+    const std::size_t last = kept.size() - 1;
+    std::size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool stored = ((word_at(bits, static_cast<std::size_t>(i / 32)) >> (31 - i % 32)) & 1u) != 0;
+        const double value = kept[std::min(k, last)];
+        to[static_cast<std::size_t>(i)] = stored ? value : 0.0;
+        k += stored;
     }
 }
 

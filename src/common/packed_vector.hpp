@@ -19,6 +19,10 @@ int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits);
 // The bitmap must have passed check_packed_bitmap.
 void unpack_nonzeros(std::span<double> v, int n, std::span<const std::int32_t> bits, int kept);
 
+// The same from the kept values in their own array into to[0..n), front to back.
+void unpack_nonzeros_to(std::span<double> to, int n, std::span<const std::int32_t> bits,
+                        std::span<const double> kept);
+
 enum class PackedStatus {
     ok,
     bad_word_count,  // NW is not bitmap_words(NV), or NV is negative

@@ -69,11 +69,10 @@ void assemble_element(const ElementMatrices& element, std::span<const double> co
     }
 }
 
-PairElements::PairElements(std::span<const ElementMatrices> elements, int pair_count, int pair_equations)
+PairElements::PairElements(const ElementSource& elements, int pair_count, int pair_equations)
     : first_(std::size_t(pair_count) + 1, 0) {
     // Pairs of one element, each once: freedoms are few, so a look back is enough.
-    const auto for_each_pair = [&](const ElementMatrices& element, auto&& take) {
-        const auto location = element.location;
+    const auto for_each_pair = [&](std::span<const int> location, auto&& take) {
         for (std::size_t i = 0; i < location.size(); ++i) {
             if (location[i] <= 0) continue;
             const int p = (location[i] - 1) / pair_equations;
@@ -83,14 +82,13 @@ PairElements::PairElements(std::span<const ElementMatrices> elements, int pair_c
             if (!seen && p < pair_count) take(p);
         }
     };
-    for (const ElementMatrices& element : elements)
-        if (!element.upper.empty()) for_each_pair(element, [&](int p) { ++first_[std::size_t(p) + 1]; });
+    for (std::size_t n = 0; n < elements.count; ++n)
+        for_each_pair(elements.location(n), [&](int p) { ++first_[std::size_t(p) + 1]; });
     for (std::size_t p = 1; p < first_.size(); ++p) first_[p] += first_[p - 1];
     elements_.resize(first_.back());
     std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-    for (std::size_t n = 0; n < elements.size(); ++n)
-        if (!elements[n].upper.empty())
-            for_each_pair(elements[n], [&](int p) { elements_[next[std::size_t(p)]++] = n; });
+    for (std::size_t n = 0; n < elements.count; ++n)
+        for_each_pair(elements.location(n), [&](int p) { elements_[next[std::size_t(p)]++] = n; });
 }
 
 void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, int equation_count,
@@ -119,6 +117,19 @@ DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
                               std::span<const double> combination, double shift, int equation_count,
                               std::span<EquationBlock> blocks, std::span<double> masses,
                               std::span<double> mass_ratios) {
+    std::vector<std::size_t> active;
+    for (std::size_t n = 0; n < elements.size(); ++n)
+        if (!elements[n].upper.empty()) active.push_back(n);
+    const ElementSource source{.count = active.size(),
+                               .location = [&](std::size_t n) { return elements[active[n]].location; },
+                               .matrices = [&](std::size_t n) { return elements[active[n]]; }};
+    return assemble_blocks(source, combination, shift, equation_count, blocks, masses, mass_ratios);
+}
+
+DiagonalStats assemble_blocks(const ElementSource& elements,
+                              std::span<const double> combination, double shift, int equation_count,
+                              std::span<EquationBlock> blocks, std::span<double> masses,
+                              std::span<double> mass_ratios) {
     DiagonalStats stats;
     if (blocks.empty()) return stats;
     const int nblock = int(blocks.size());
@@ -134,7 +145,7 @@ DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
                        offset};
         blocks[b].clear_band();
         if (two) blocks[b + 1].clear_band();
-        for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(elements[n], combination, pair);
+        for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(elements.matrices(n), combination, pair);
 
         for (int q = b; q < b + (two ? 2 : 1); ++q) {
             const auto m = masses.subspan(std::size_t(q) * neqb, neqb);

@@ -1,5 +1,6 @@
 // Assembly of element matrices into equation blocks, and the diagonal pass of each block.
 #pragma once
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,11 +41,19 @@ struct BlockPair {
 void assemble_element(const ElementMatrices& element, std::span<const double> combination,
                       BlockPair pair);
 
-// For each pair of blocks, the active elements with a freedom among its equations, in element
-// order; pair p holds equations p * pair_equations + 1 .. (p + 1) * pair_equations.
+// Where the assembly takes the active elements from, in the order of the element file: their
+// count, the equations of each, and the matrices of each (valid until the next call).
+struct ElementSource {
+    std::size_t count = 0;
+    std::function<std::span<const int>(std::size_t)> location;
+    std::function<ElementMatrices(std::size_t)> matrices;
+};
+
+// For each pair of blocks, the elements with a freedom among its equations, in element order;
+// pair p holds equations p * pair_equations + 1 .. (p + 1) * pair_equations.
 class PairElements {
 public:
-    PairElements(std::span<const ElementMatrices> elements, int pair_count, int pair_equations);
+    PairElements(const ElementSource& elements, int pair_count, int pair_equations);
     std::span<const std::size_t> of_pair(int p) const {
         return std::span(elements_).subspan(first_[std::size_t(p)], first_[std::size_t(p) + 1] - first_[std::size_t(p)]);
     }
@@ -79,10 +88,15 @@ struct DiagonalStats {
 void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, int equation_count,
                    double shift, double zero_replacement, DiagonalStats& stats);
 
-// The whole assembly in memory, pair by pair with the cycle's element passes. On entry the
-// blocks' load columns hold the nodal loads and `masses` (NEQB per block) the nodal masses; on
+// The whole assembly in memory, pair by pair, each pair from the elements that reach it. On entry
+// the blocks' load columns hold the nodal loads and `masses` (NEQB per block) the nodal masses; on
 // return the blocks hold the band ready for factorisation, `masses` the assembled masses and
 // `mass_ratios` the ratios of the diagonal pass.
+DiagonalStats assemble_blocks(const ElementSource& elements,
+                              std::span<const double> combination, double shift, int equation_count,
+                              std::span<EquationBlock> blocks, std::span<double> masses,
+                              std::span<double> mass_ratios);
+// The same from elements in memory; those with an empty `upper` are inactive and left out.
 DiagonalStats assemble_blocks(std::span<const ElementMatrices> elements,
                               std::span<const double> combination, double shift, int equation_count,
                               std::span<EquationBlock> blocks, std::span<double> masses,

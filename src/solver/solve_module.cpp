@@ -9,6 +9,7 @@
 
 #include "common/control_file.hpp"
 #include "common/element_records.hpp"
+#include "common/packed_vector.hpp"
 #include "common/work_units.hpp"
 #include "job/card_reader.hpp"
 #include "job/fields.hpp"
@@ -61,31 +62,22 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
-// The element stiffness file, read once into a few large arrays rather than a record each: the
-// locations in one, the unpacked values in chunks of about a megabyte (so that growing never
-// copies the whole file), and the active elements as views into them. A record whose equations
-// leave the model or the half band the blocks were sized for belongs to another model: a damaged file.
+// The element stiffness file, read once into a few flat arrays rather than a record each: the
+// locations, the bitmaps and the kept values, still packed (a fraction of the unpacked size). The
+// assembly unpacks an element when it adds it. A record whose equations leave the model or the
+// half band the blocks were sized for belongs to another model: a damaged file.
 class ElementFile {
 public:
     ElementFile(RecordFile& file, int count, int node_count, int equation_count, int band) {
-        struct Place {
-            std::size_t location, chunk, value;
-            int nd;
-        };
-        std::vector<Place> active;
         RecordScratch scratch;
-        std::size_t last_values = 0;
         for (int n = 0; n < count; ++n) {
-            if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < last_values) {
-                chunks_.emplace_back();
-                chunks_.back().reserve(chunk_values);
+            const Place at{locations_.size(), bits_.size(), kept_.size(), 0, 0, 0};
+            const PackedStiffness p = append_stiffness_record(file, RecordLimits{.node_count = node_count}, scratch,
+                                                              locations_, bits_, kept_);
+            if (p.nv == 0) {  // inactive
+                locations_.resize(at.location);
+                continue;
             }
-            std::vector<double>& values = chunks_.back();
-            const Place at{locations_.size(), chunks_.size() - 1, values.size(), 0};
-            const int nd = append_stiffness_record(file, RecordLimits{.node_count = node_count}, scratch,
-                                                   locations_, values);
-            last_values = values.size() - at.value;
-            if (last_values == 0) continue;  // inactive
             int low = equation_count + 1, high = 0;
             for (std::int32_t e : std::span(locations_).subspan(at.location)) {
                 if (e > equation_count)
@@ -94,22 +86,38 @@ public:
             }
             if (high - low + 1 > band)
                 throw IoError(file.path().string(), file.unit(), "element record", "band wider than the model's");
-            active.push_back({at.location, at.chunk, at.value, nd});
+            places_.push_back({at.location, at.bits, at.kept, p.nd, p.nv, p.nnz});
         }
-        elements_.reserve(active.size());
-        for (const Place& p : active)
-            elements_.push_back(split_element_values(
-                std::span<const int>(locations_).subspan(p.location, std::size_t(p.nd)),
-                std::span<const double>(chunks_[p.chunk]).subspan(p.value)));
     }
 
-    std::span<const ElementMatrices> elements() const { return elements_; }
+    // The active elements in file order; an element's matrices are unpacked into `values`, which
+    // they view until the next element is asked for.
+    ElementSource source(std::vector<double>& values) const {
+        return {.count = places_.size(),
+                .location = [this](std::size_t n) { return location(n); },
+                .matrices = [this, &values](std::size_t n) {
+                    const Place& p = places_[n];
+                    values.resize(std::size_t(p.nv));
+                    unpack_nonzeros_to(values, p.nv,
+                                       std::span(bits_).subspan(p.bits, std::size_t(bitmap_words(p.nv))),
+                                       std::span(kept_).subspan(p.kept, std::size_t(p.nnz)));
+                    return split_element_values(location(n), values);
+                }};
+    }
 
 private:
-    static constexpr std::size_t chunk_values = std::size_t{1} << 17;
+    struct Place {
+        std::size_t location, bits, kept;
+        int nd, nv, nnz;
+    };
+    std::span<const int> location(std::size_t n) const {
+        return std::span<const int>(locations_).subspan(places_[n].location, std::size_t(places_[n].nd));
+    }
+
+    std::vector<Place> places_;
     std::vector<std::int32_t> locations_;
-    std::vector<std::vector<double>> chunks_;
-    std::vector<ElementMatrices> elements_;  // active elements, in file order
+    std::vector<std::int32_t> bits_;
+    std::vector<double> kept_;
 };
 
 std::string extreme_line(double smallest, int smallest_eq, double largest, int largest_eq) {
@@ -265,7 +273,9 @@ void solve(Job& job) {
     const std::vector<double> combination = read_combination_table(job.cards, listing, nlc);
     if (nlc > 0) write_real_record(control, combination, std::int64_t(combination.size()));
 
-    const DiagonalStats stats = assemble_blocks(elements.elements(), combination, shift, neq, blocks, masses, ratios);
+    std::vector<double> element_values;
+    const DiagonalStats stats =
+        assemble_blocks(elements.source(element_values), combination, shift, neq, blocks, masses, ratios);
     status.mass_order() = stats.mass_order;
     if (eigen_job) {
         write_block_records(units[work_unit::eigen_results], masses, sizing.block_count);

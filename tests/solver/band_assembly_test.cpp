@@ -170,18 +170,17 @@ TEST(DiagonalPass, ReportsExtremesZeroDiagonalsAndMassOrder) {
 }
 
 TEST(BandAssembly, PairsListTheirElementsOnceInFileOrder) {
-    const double upper[1] = {1.0};
     const int a[] = {0, 12, 3, 4};  // pairs 1 and 0
     const int b[] = {9, 0};         // pair 1
     const int c[] = {5, 25};        // pairs 0 and 3 (not 2)
-    const ElementMatrices elements[] = {{a, upper, {}, {}}, {b, {}, {}, {}}, {b, upper, {}, {}}, {c, upper, {}, {}},
-                                        {{}, upper, {}, {}}};
-    const PairElements pairs(elements, 4, 8);  // element 1 is inactive
+    const std::span<const int> locations[] = {a, b, c, {}};
+    const ElementSource elements{.count = 4, .location = [&](std::size_t n) { return locations[n]; }, .matrices = {}};
+    const PairElements pairs(elements, 4, 8);
     const auto list = [&](int p) { return std::vector<std::size_t>(pairs.of_pair(p).begin(), pairs.of_pair(p).end()); };
-    EXPECT_EQ(list(0), (std::vector<std::size_t>{0, 3}));
-    EXPECT_EQ(list(1), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(list(0), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(list(1), (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(list(2).empty());
-    EXPECT_EQ(list(3), (std::vector<std::size_t>{3}));
+    EXPECT_EQ(list(3), (std::vector<std::size_t>{2}));
 }
 
 TEST(BandAssembly, ElementWiderThanTheBandIsError41) {
