@@ -18,8 +18,8 @@ std::string stars(int width) { return std::string(static_cast<std::size_t>(std::
 
 std::string right_justified(std::string_view text, int width) {
     if (std::cmp_greater(text.size(), width)) return stars(width);
-    std::string out(static_cast<std::size_t>(width) - text.size(), ' ');
-    out += text;
+    std::string out(static_cast<std::size_t>(width), ' ');
+    std::copy(text.begin(), text.end(), out.end() - static_cast<std::ptrdiff_t>(text.size()));
     return out;
 }
 

@@ -67,11 +67,12 @@ namespace {
 
 using Wide = unsigned __int128;
 
-constexpr Wide power_of_ten(int n) {
-    Wide p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
+constexpr auto powers_of_ten = [] {
+    std::array<Wide, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
     return p;
-}
+}();
 
 // The seven significant digits of a positive finite float, rounded to nearest with ties to even
 // from its exact value, and the exponent of the 0.ddddddd form. The float is m 2^e; scaled by
@@ -88,12 +89,22 @@ bool exact_seven_digits(float value, std::uint32_t& digits, int& exponent) {
     constexpr Wide low = 1000000, high = 10000000;
     for (;;) {
         const int s = 6 - k;
-        Wide n = m, d = 1;
+        // n / (10^t 2^shift): a denominator that is a power of two alone is a shift.
+        Wide n = m;
+        int shift = 0;
         if (e >= 0) n <<= e;
-        else d <<= -e;
-        if (s >= 0) n *= power_of_ten(s);
-        else d *= power_of_ten(-s);
-        Wide q = n / d;
+        else shift = -e;
+        Wide q = 0, r = 0, d = 0;
+        if (s >= 0) {
+            n *= powers_of_ten[static_cast<std::size_t>(s)];
+            q = n >> shift;
+            d = Wide{1} << shift;
+            r = n & (d - 1);
+        } else {
+            d = powers_of_ten[static_cast<std::size_t>(-s)] << shift;
+            q = n / d;
+            r = n - q * d;
+        }
         if (q >= high) {
             ++k;
             continue;
@@ -102,7 +113,6 @@ bool exact_seven_digits(float value, std::uint32_t& digits, int& exponent) {
             --k;
             continue;
         }
-        const Wide r = n - q * d;
         if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;
         if (q == high) {
             q = low;
