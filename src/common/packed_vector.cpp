@@ -23,24 +23,27 @@ int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
     assert(n >= 0 && v.size() >= static_cast<std::size_t>(std::max(n, 1)));
     assert(bits.size() >= static_cast<std::size_t>(bitmap_words(n)));
     const int words = bitmap_words(n);
-    const double first_value = v[0];
+    double* values = v.data();
     int kept = 0;
-    // Every value is copied down and the count moves on only for a kept one: no branch to
-    // mispredict where zeros and values alternate. kept <= i, so nothing unread is overwritten.
+    // A word's bits first, then its kept values moved down: a whole word at once when all 32
+    // are kept, else one set bit after the other. kept never passes the place read.
     for (int w = 0; w < words; ++w) {
         const int first = 32 * w;
-        const int last = std::min(first + 32, n);
+        const int count = std::min(32, n - first);
         std::uint32_t word = 0;
-        for (int i = first; i < last; ++i) {
-            const double value = v[i];
-            const bool keep = value != 0.0;
-            v[kept] = value;
-            kept += keep;
-            word |= static_cast<std::uint32_t>(keep) << (31 - (i - first));
-        }
+        for (int i = 0; i < count; ++i) word |= static_cast<std::uint32_t>(values[first + i] != 0.0) << (31 - i);
         bits[w] = static_cast<std::int32_t>(word);
+        if (word == ~0u) {
+            if (kept != first) std::memmove(values + kept, values + first, 32 * sizeof(double));
+            kept += 32;
+            continue;
+        }
+        while (word != 0) {
+            const int b = std::countl_zero(word);
+            values[kept++] = values[first + b];
+            word &= ~(first_bit >> b);
+        }
     }
-    if (kept == 0) v[0] = first_value;
     return std::max(kept, 1);
 }
 
@@ -83,14 +86,30 @@ void unpack_nonzeros_to(std::span<double> to, int n, std::span<const std::int32_
         std::copy_n(kept.begin(), n, to.begin());
         return;
     }
-    // Without a branch: a clear bit takes 0 and leaves the next kept value waiting.
+    // Word by word: none or all 32 stored go at once; otherwise without a branch, a clear bit
+    // taking 0 and leaving the next kept value waiting.
     const std::size_t last = kept.size() - 1;
     std::size_t k = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool stored = ((word_at(bits, static_cast<std::size_t>(i / 32)) >> (31 - i % 32)) & 1u) != 0;
-        const double value = kept[std::min(k, last)];
-        to[static_cast<std::size_t>(i)] = stored ? value : 0.0;
-        k += stored;
+    for (int w = 0; w < bitmap_words(n); ++w) {
+        const int first = 32 * w;
+        const int count = std::min(32, n - first);
+        const std::uint32_t word = word_at(bits, static_cast<std::size_t>(w));
+        double* out = to.data() + first;
+        if (word == 0) {
+            std::fill_n(out, count, 0.0);
+            continue;
+        }
+        if (word == ~0u) {
+            std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(k), 32, out);
+            k += 32;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const bool stored = ((word >> (31 - i)) & 1u) != 0;
+            const double value = kept[std::min(k, last)];
+            out[i] = stored ? value : 0.0;
+            k += stored;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "job/solver_error.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -79,13 +80,13 @@ constexpr auto powers_of_ten = [] {
 // 10^s it is the fraction n / d, worked out exactly in 128 bits. That holds for every float from
 // 1e-24 up; false below, where the caller takes to_chars' exact digits instead.
 bool exact_seven_digits(float value, std::uint32_t& digits, int& exponent) {
-    int e = 0;
-    const double fraction = std::frexp(static_cast<double>(value), &e);  // value = fraction 2^e
-    if (value < 1e-24f) return false;
-    const auto m = static_cast<std::uint32_t>(std::ldexp(fraction, 24));  // value = m 2^(e - 24)
-    e -= 24;
-    // floor(log10(value)), or one below it.
-    int k = static_cast<int>(std::floor((e + 24 - 1) * 0.30102999566398120));
+    if (value < 1e-24f) return false;  // a normal float, so m has its leading bit
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;   // value = m 2^e, m in [2^23, 2^24)
+    int e = static_cast<int>((bits >> 23) & 0xFFu) - 150;
+    // floor(log10(2^(e + 23))) = floor(log10(value)) or one below it; 78913 / 2^18 is log10(2)
+    // rounded up, exact in this form across the float range.
+    int k = ((e + 23) * 78913) >> 18;
     constexpr Wide low = 1000000, high = 10000000;
     for (;;) {
         const int s = 6 - k;

@@ -23,35 +23,15 @@ struct PackedBand {
     int kept = 0;
 };
 
-// Packed as pack_nonzeros packs the band in the files' order, straight from the block: every
-// value is copied and the count moves on only for a kept one.
 PackedBand pack_band(ConstBlockView block) {
     const BlockShape& s = block.shape();
     const int band = int(s.band_size());
     PackedBand p;
     p.values.resize(std::size_t(std::max(band, 1)));
-    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
-    int kept = 0;
-    int i = 0;
-    std::uint32_t word = 0;
     for (int d = 0; d < s.band; ++d)
-        for (int r = 0; r < s.rows; ++r, ++i) {
-            const double v = block.band(r, d);
-            const bool keep = v != 0.0;
-            p.values[std::size_t(kept)] = v;
-            kept += keep;
-            word |= std::uint32_t(keep) << (31 - i % 32);
-            if (i % 32 == 31) {
-                bits[std::size_t(i / 32)] = std::int32_t(word);
-                word = 0;
-            }
-        }
-    if (i % 32 != 0) bits[std::size_t(i / 32)] = std::int32_t(word);
-    if (kept == 0) {  // the first value stands alone
-        p.values[0] = band > 0 ? block.band(0, 0) : 0.0;
-        kept = 1;
-    }
-    p.kept = kept;
+        for (int r = 0; r < s.rows; ++r) p.values[std::size_t(d) * s.rows + r] = block.band(r, d);
+    std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
+    p.kept = pack_nonzeros(p.values, band, bits);
     p.head.reserve(1 + bits.size());
     p.head.push_back(std::uint32_t(p.kept));
     for (std::int32_t w : bits) p.head.push_back(std::uint32_t(w));
@@ -186,20 +166,10 @@ void read_factored_block(PagedStoreReader& store, BlockView block) {
         store.report_damage("mappa dei valori discorde dal loro numero");
     std::vector<double> kept(count);
     store.read_values(kept);
-    // Unpacked as unpack_nonzeros unpacks, in the files' order straight into the block.
-    if (std::int64_t(count) == band) {  // stored whole
-        for (int d = 0, i = 0; d < s.band; ++d)
-            for (int r = 0; r < s.rows; ++r, ++i) block.band(r, d) = kept[std::size_t(i)];
-    } else {
-        const std::size_t last = count - 1;
-        std::size_t k = 0;
-        for (int d = 0, i = 0; d < s.band; ++d)
-            for (int r = 0; r < s.rows; ++r, ++i) {
-                const bool stored = ((std::uint32_t(bits[std::size_t(i / 32)]) >> (31 - i % 32)) & 1u) != 0;
-                block.band(r, d) = stored ? kept[std::min(k, last)] : 0.0;
-                k += stored;
-            }
-    }
+    std::vector<double> values(static_cast<std::size_t>(band));
+    unpack_nonzeros_to(values, band, bits, kept);
+    for (int d = 0; d < s.band; ++d)
+        for (int r = 0; r < s.rows; ++r) block.band(r, d) = values[std::size_t(d) * s.rows + r];
 
     std::vector<std::uint32_t> extents(std::size_t(s.rows));
     store.read(extents);

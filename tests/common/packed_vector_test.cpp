@@ -78,6 +78,11 @@ TEST(PackedVector, PacksAndRestoresInPlace) {
         expect_same_bits(std::span(c.v).first(kept), c.want_kept);
         EXPECT_EQ(check_packed_bitmap(c.n, bits, kept), PackedStatus::ok);
 
+        // Into a vector of its own, front to back.
+        std::vector<double> into(static_cast<std::size_t>(c.n), 9.0);
+        unpack_nonzeros_to(into, c.n, bits, std::span(c.v).first(kept));
+        expect_same_bits(into, c.want_unpacked);
+
         unpack_nonzeros(c.v, c.n, bits, kept);
         expect_same_bits(std::span(c.v).first(c.n), c.want_unpacked);
     }
