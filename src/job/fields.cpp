@@ -83,10 +83,11 @@ std::string field_f(double value, int width, int decimals) {
     }
     if (std::cmp_greater(length, width)) return stars(width);
 
-    std::string out(static_cast<std::size_t>(width) - length, ' ');
-    if (negative) out += '-';
-    out += body;
-    if (bare) out += '.';
+    std::string out(static_cast<std::size_t>(width), ' ');
+    char* at = out.data() + (static_cast<std::size_t>(width) - length);
+    if (negative) *at++ = '-';
+    at = std::copy(body.begin(), body.end(), at);
+    if (bare) *at = '.';
     return out;
 }
 
@@ -140,19 +141,21 @@ std::string field_e(double value, int width, int decimals, char letter, bool sca
     }
     if (std::cmp_greater(length, width)) return stars(width);
 
-    std::string out(static_cast<std::size_t>(width) - length, ' ');
-    if (negative) out += '-';
+    // Built in place: blanks, then the length characters counted above.
+    std::string out(static_cast<std::size_t>(width), ' ');
+    char* at = out.data() + (static_cast<std::size_t>(width) - length);
+    const std::string_view after_point = mantissa.size() > 2 ? mantissa.substr(2) : std::string_view{};
+    if (negative) *at++ = '-';
     if (scaled) {
-        out += mantissa.front();
-        out += '.';
-        if (mantissa.size() > 2) out += mantissa.substr(2);  // the digits after to_chars' point
+        *at++ = mantissa.front();
+        *at++ = '.';
     } else {
-        if (leading_zero) out += '0';
-        out += '.';
-        out += mantissa.front();
-        if (mantissa.size() > 2) out += mantissa.substr(2);
+        if (leading_zero) *at++ = '0';
+        *at++ = '.';
+        *at++ = mantissa.front();
     }
-    out.append(exponent_text, 4);
+    at = std::copy(after_point.begin(), after_point.end(), at);
+    std::copy_n(exponent_text, 4, at);
     return out;
 }
 

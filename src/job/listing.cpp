@@ -1,7 +1,6 @@
 // The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
 #include "job/listing.hpp"
 
-#include "platform/text_input.hpp"
 
 #include "common/control_file.hpp"
 #include "common/utilities.hpp"
@@ -214,6 +213,7 @@ void Listing::open_report(const std::filesystem::path& path) {
     close_report();
     report_ = std::fopen(path.c_str(), "wbe");  // "e": no child program inherits it
     if (!report_) throw IoError(path.string(), report_unit, "apertura", std::strerror(errno));
+    std::setvbuf(report_, nullptr, _IOFBF, 64 * 1024);  // a report runs to megabytes
     report_path_ = path;
 }
 
@@ -233,14 +233,27 @@ void Listing::close_report() {
 }
 
 void Listing::write_report_text(std::string_view text) {
-    // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk.
+    // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk; a line goes out in one piece.
     text = trim_right(text);
-    unsigned char high = 0;
-    for (char c : text) high |= static_cast<unsigned char>(c) & 0x80;
-    const bool ascii = high == 0;
-    const std::string utf8 = ascii ? std::string() : latin1_to_utf8(text);
-    if (!ascii) text = utf8;
-    if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)
+    std::array<char, 2 * 128 + 1> local;
+    std::string long_line;
+    char* line = local.data();
+    if (2 * text.size() + 1 > local.size()) {
+        long_line.resize(2 * text.size() + 1);
+        line = long_line.data();
+    }
+    std::size_t n = 0;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            line[n++] = c;
+        } else {
+            line[n++] = static_cast<char>(0xC0 | (byte >> 6));
+            line[n++] = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    line[n++] = '\n';
+    if (std::fwrite(line, 1, n, report_) != n)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
 

@@ -39,7 +39,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
     : path_(std::move(other.path_)), unit_(other.unit_), fd_(other.fd_), record_length_(other.record_length_),
       position_(other.position_), end_of_file_(other.end_of_file_), size_(other.size_),
       window_(std::move(other.window_)), window_at_(other.window_at_), held_(std::move(other.held_)),
-      scratch_(std::move(other.scratch_)) {
+      last_run_(other.last_run_), held_end_(other.held_end_), scratch_(std::move(other.scratch_)) {
     other.fd_ = -1;
     other.window_.clear();
     other.held_.clear();
@@ -58,6 +58,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         window_ = std::exchange(other.window_, {});
         window_at_ = other.window_at_;
         held_ = std::exchange(other.held_, {});
+        last_run_ = other.last_run_;
+        held_end_ = other.held_end_;
         scratch_ = std::move(other.scratch_);
     }
     return *this;
@@ -170,8 +172,10 @@ void RecordFile::flush_pending() {
             pwrite_all(run.bytes.data(), static_cast<std::int64_t>(run.bytes.size()), run.at, "scrittura diretta");
             run.bytes.clear();
         }
+        held_end_ = 0;
     } catch (const IoError&) {
         held_.clear();
+        held_end_ = 0;
         throw;
     }
 }
@@ -396,16 +400,23 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
     HeldRun* inside = nullptr;
     HeldRun* extended = nullptr;
     HeldRun* empty = nullptr;
-    for (HeldRun& r : held_) {
-        if (r.bytes.empty()) {
-            if (!empty) empty = &r;
-        } else if (at >= r.at && at < r.end()) {
-            inside = &r;
-            break;
-        } else if (!extended && at == r.end() && r.bytes.size() + length <= held_run_bytes) {
-            extended = &r;
-        }
+    // A record appended after everything held can only extend the run that ends where it starts:
+    // most often the run written last, which saves the look.
+    if (at >= held_end_ && last_run_ < held_.size()) {
+        HeldRun& r = held_[last_run_];
+        if (!r.bytes.empty() && at == r.end() && r.bytes.size() + length <= held_run_bytes) inside = &r;
     }
+    if (!inside)
+        for (HeldRun& r : held_) {
+            if (r.bytes.empty()) {
+                if (!empty) empty = &r;
+            } else if (at >= r.at && at < r.end()) {
+                inside = &r;
+                break;
+            } else if (!extended && at == r.end() && r.bytes.size() + length <= held_run_bytes) {
+                extended = &r;
+            }
+        }
     if (!inside) inside = extended;
     if (!inside) {
         inside = empty;
@@ -417,6 +428,8 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
         inside->at = at;
     }
     HeldRun* run = inside;
+    last_run_ = static_cast<std::size_t>(run - held_.data());
+    held_end_ = std::max(held_end_, at + record_length_);
     const auto offset = static_cast<std::size_t>(at - run->at);
     if (offset + length > run->bytes.size()) run->bytes.resize(offset + length);
     std::byte* to = run->bytes.data() + offset;

@@ -130,6 +130,8 @@ private:
         std::int64_t end() const { return at + static_cast<std::int64_t>(bytes.size()); }
     };
     std::vector<HeldRun> held_;          // records not yet written: one run (sequential) or a few (direct)
+    std::size_t last_run_ = 0;           // the direct run written last
+    std::int64_t held_end_ = 0;          // no held direct record reaches past this
     std::vector<std::byte> scratch_;     // a record too long to hold
 };
 

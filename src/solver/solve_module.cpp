@@ -262,7 +262,9 @@ void solve(Job& job) {
     if (eigen_job)
         units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::replace);
     const BlockShape shape{sizing.block_size, mband, nlc};
-    std::vector<EquationBlock> blocks(sizing.block_count, EquationBlock(shape));
+    std::vector<EquationBlock> blocks;  // each cleared in place rather than copied from a first one
+    blocks.reserve(std::size_t(sizing.block_count));
+    for (int b = 0; b < sizing.block_count; ++b) blocks.emplace_back(shape);
     const std::size_t rows = std::size_t(sizing.block_count) * sizing.block_size;
     std::vector<double> masses(rows, 0.0), ratios(rows, 0.0);
     build_load_blocks(nodal_records, nodes, blocks, masses);
