@@ -95,21 +95,27 @@ public:
             const int extent = a.extent(k);
             if (distance >= extent) continue;
             const double* row = a.row(k);
+            // Field by field into both lists: a copy of a freshly written entry would wait for
+            // the stores to drain.
             PanelSource& p = band_[count_];
-            p = {row + distance, extent - distance, 0u, {}};
+            PanelSource* l = s.loads > 0 ? &loads_[count_] : nullptr;
+            unsigned reached = 0;
             for (int r = 0; r < rows && distance + r < extent; ++r) {
                 const double u = row[distance + r];
                 if (u == 0.0) continue;
-                p.rows |= 1u << r;
+                reached |= 1u << r;
                 p.factors[r] = row[0] * u;
+                if (l) l->factors[r] = p.factors[r];
             }
-            if (p.rows == 0) continue;
+            if (reached == 0) continue;
+            p.values = row + distance;
+            p.count = extent - distance;
+            p.rows = reached;
             columns_ = std::max(columns_, p.count);
-            if (s.loads > 0) {
-                PanelSource& l = loads_[count_];
-                l = p;
-                l.values = row + s.band;
-                l.count = s.loads;
+            if (l) {
+                l->values = row + s.band;
+                l->count = s.loads;
+                l->rows = reached;
             }
             ++count_;
         }
