@@ -80,6 +80,8 @@ public:
         need(n);
         at_ += n;
     }
+    std::size_t at() const { return at_; }
+    void seek(std::size_t at) { at_ = at; }  // back to a place already passed
 
 private:
     void need(std::size_t n) const {
@@ -127,10 +129,10 @@ void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::i
     out.i32_at(kept_at, kept);
 }
 
-// Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
-// `location` and `values`; the values are unpacked in place (nothing is added when NV is 0).
-void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
-                   std::vector<std::int32_t>& location, std::vector<double>& values) {
+// Reads NW, NNZ, bitmap and location (ND) onto the end of `location`, and passes over the NNZ
+// kept values; returns NNZ.
+std::int32_t read_packed_head(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
+                              std::vector<std::int32_t>& bits, std::vector<std::int32_t>& location) {
     const std::int32_t nw = in.i32();
     const std::int32_t nnz = in.i32();
     if (nv < 0 || nv > max_values || check_packed_counts(nv, nw, nnz) != PackedStatus::ok)
@@ -141,15 +143,31 @@ void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t 
     const std::size_t first_location = location.size();
     location.resize(first_location + static_cast<std::size_t>(nd));
     in.i32s(std::span(location).subspan(first_location));
-    if (nv == 0) {
-        in.skip(8 * static_cast<std::size_t>(nnz));
-        return;
-    }
+    in.skip(8 * static_cast<std::size_t>(nnz));
+    return nnz;
+}
+
+// The NV values whose NNZ kept values start at `values_at`, unpacked onto the end of `values`
+// (nothing for NV 0). The head before them has been read and checked.
+void append_packed_values(ByteReader& in, std::size_t values_at, std::int32_t nv, std::int32_t nnz,
+                          std::span<const std::int32_t> bits, std::vector<double>& values) {
+    if (nv == 0) return;
+    const std::size_t resume = in.at();
+    in.seek(values_at);
     const std::size_t first = values.size();
     values.resize(first + static_cast<std::size_t>(nv));  // nnz <= nv: the kept values fit
     const std::span<double> own = std::span(values).subspan(first);
     in.f64s(own.first(static_cast<std::size_t>(nnz)));
     unpack_nonzeros(own, nv, bits, nnz);
+    in.seek(resume);
+}
+
+// Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
+// `location` and `values`; the values are unpacked in place (nothing is added when NV is 0).
+void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
+                   std::vector<std::int32_t>& location, std::vector<double>& values) {
+    const std::int32_t nnz = read_packed_head(file, in, nd, nv, bits, location);
+    append_packed_values(in, in.at() - 8 * static_cast<std::size_t>(nnz), nv, nnz, bits, values);
 }
 
 int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limits) {
@@ -186,18 +204,22 @@ void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& reco
 namespace {
 
 // The record's fields onto the ends of the arrays; the DOF codes are checked, and kept when asked.
+// The values are unpacked last, and only when values_wanted (if given) says so for the DOF codes.
 int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
                             std::vector<std::int32_t>& locations, std::vector<double>& values,
-                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes) {
+                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes,
+                            StiffnessValuesWanted values_wanted = nullptr) {
     file.read_record(scratch.bytes);
     ByteReader in(file, scratch.bytes);
     const int nd = checked_nd(file, in.i32(), limits);
     const std::int32_t nv = in.i32();
     if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
     const std::size_t first_location = locations.size();
-    append_packed(file, in, nd, nv, scratch.bits, locations, values);
+    const std::int32_t nnz = read_packed_head(file, in, nd, nv, scratch.bits, locations);
+    const std::size_t values_at = in.at() - 8 * static_cast<std::size_t>(nnz);
     check_locations(file, std::span(locations).subspan(first_location), limits);
     reaction_flag = in.i32();
+    const std::size_t first_code = dof_codes ? dof_codes->size() : 0;
     for (int i = 0; i < nd; ++i) {
         const std::int32_t code = in.i32();
         if (limits.node_count > 0 && nv != 0) {
@@ -206,6 +228,8 @@ int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, Record
         }
         if (dof_codes) dof_codes->push_back(code);
     }
+    if (!values_wanted || values_wanted(std::span(*dof_codes).subspan(first_code)))
+        append_packed_values(in, values_at, nv, nnz, scratch.bits, values);
     return nd;
 }
 
@@ -218,12 +242,12 @@ int append_stiffness_record(RecordFile& file, const RecordLimits& limits, Record
 }
 
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                           ElementStiffnessRecord& record) {
+                           ElementStiffnessRecord& record, StiffnessValuesWanted values_wanted) {
     record.location.clear();
     record.values.clear();
     record.dof_codes.clear();
     append_stiffness_fields(file, limits, scratch, record.location, record.values, record.reaction_flag,
-                            &record.dof_codes);
+                            &record.dof_codes, values_wanted);
 }
 
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {
