@@ -30,7 +30,15 @@ public:
     void i32s(std::span<const std::int32_t> vs) {
         for (auto v : vs) put_i32(grow(4), v);
     }
-    void f64(double v) { put_f64(grow(8), v); }
+    // Room for up to n bytes at the end; commit then keeps the first `used` of them.
+    std::byte* room([[maybe_unused]] std::size_t n) {
+        assert(used_ + n <= bytes_.size());
+        return bytes_.data() + used_;
+    }
+    void commit([[maybe_unused]] const std::byte* at, std::size_t used) {
+        assert(at == bytes_.data() + used_);
+        used_ += used;
+    }
     void i32_at(std::size_t at, std::int32_t v) { put_i32(bytes_.data() + at, v); }
     std::span<const std::byte> bytes() const { return std::span(bytes_).first(used_); }
 
@@ -68,18 +76,13 @@ public:
         need(4 * vs.size());
         for (auto& v : vs) v = i32();
     }
-    void f64s(std::span<double> vs) {
-        need(8 * vs.size());
-        for (auto& v : vs) {
-            v = get_f64(bytes_.data() + at_);
-            at_ += 8;
-        }
-    }
 
     void skip(std::size_t n) {
         need(n);
         at_ += n;
     }
+    std::size_t at() const { return at_; }
+    const std::byte* data() const { return bytes_.data(); }  // of a place already passed
 
 private:
     void need(std::size_t n) const {
@@ -94,7 +97,6 @@ private:
 // vector, packed as pack_nonzeros packs it: entries unequal to 0.0 in order, and the first entry
 // alone (0.0 for an empty vector) when none is kept.
 void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::int32_t> location) {
-    constexpr std::uint32_t first_bit = 0x80000000u;
     const auto n = static_cast<int>(value_count(pieces));
     out.i32(n);
     out.i32(bitmap_words(n));
@@ -102,16 +104,18 @@ void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::i
     std::size_t bits_at = out.i32(0);
     for (int w = 1; w < bitmap_words(n); ++w) out.i32(0);
     out.i32s(location);
+    // Every value is written and the count moves on only for a kept one (no branch to mispredict);
+    // the builder has room for all of them.
+    std::byte* values = out.room(8 * static_cast<std::size_t>(std::max(n, 1)));
     int kept = 0;
     int index = 0;
     std::uint32_t word = 0;
     for (auto piece : pieces)
         for (double v : piece) {
-            if (v != 0.0) {
-                out.f64(v);
-                ++kept;
-                word |= first_bit >> (index % 32);
-            }
+            const bool keep = v != 0.0;
+            put_f64(values + 8 * static_cast<std::size_t>(kept), v);
+            kept += keep;
+            word |= static_cast<std::uint32_t>(keep) << (31 - index % 32);
             if (++index % 32 == 0) {
                 out.i32_at(bits_at, static_cast<std::int32_t>(word));
                 bits_at += 4;
@@ -121,16 +125,17 @@ void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::i
     if (index % 32 != 0) out.i32_at(bits_at, static_cast<std::int32_t>(word));
     if (kept == 0) {
         const auto first = std::ranges::find_if(pieces, [](auto piece) { return !piece.empty(); });
-        out.f64(first == pieces.end() ? 0.0 : first->front());
+        put_f64(values, first == pieces.end() ? 0.0 : first->front());
         kept = 1;
     }
+    out.commit(values, 8 * static_cast<std::size_t>(kept));
     out.i32_at(kept_at, kept);
 }
 
-// Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
-// `location` and `values`; the values are unpacked in place (nothing is added when NV is 0).
-void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
-                   std::vector<std::int32_t>& location, std::vector<double>& values) {
+// Reads NW, NNZ, bitmap and location (ND) onto the end of `location`, and passes over the NNZ
+// kept values; returns NNZ.
+std::int32_t read_packed_head(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv,
+                              std::vector<std::int32_t>& bits, std::vector<std::int32_t>& location) {
     const std::int32_t nw = in.i32();
     const std::int32_t nnz = in.i32();
     if (nv < 0 || nv > max_values || check_packed_counts(nv, nw, nnz) != PackedStatus::ok)
@@ -141,15 +146,40 @@ void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t 
     const std::size_t first_location = location.size();
     location.resize(first_location + static_cast<std::size_t>(nd));
     in.i32s(std::span(location).subspan(first_location));
-    if (nv == 0) {
-        in.skip(8 * static_cast<std::size_t>(nnz));
+    in.skip(8 * static_cast<std::size_t>(nnz));
+    return nnz;
+}
+
+// The NV values whose NNZ kept values start at `values_at`, unpacked onto the end of `values`
+// (nothing for NV 0), as unpack_nonzeros unpacks them. The head before them has been read and checked.
+void append_packed_values(const ByteReader& in, std::size_t values_at, std::int32_t nv, std::int32_t nnz,
+                          std::span<const std::int32_t> bits, std::vector<double>& values) {
+    if (nv == 0) return;
+    const std::size_t first = values.size();
+    values.resize(first + static_cast<std::size_t>(nv));
+    double* to = values.data() + first;
+    const std::byte* from = in.data() + values_at;
+    if (nnz == nv) {  // stored whole
+        for (std::int32_t i = 0; i < nv; ++i) to[i] = get_f64(from + 8 * static_cast<std::size_t>(i));
         return;
     }
-    const std::size_t first = values.size();
-    values.resize(first + static_cast<std::size_t>(nv));  // nnz <= nv: the kept values fit
-    const std::span<double> own = std::span(values).subspan(first);
-    in.f64s(own.first(static_cast<std::size_t>(nnz)));
-    unpack_nonzeros(own, nv, bits, nnz);
+    // Front to back, without a branch: a clear bit takes 0 and leaves the next kept value waiting.
+    const std::int32_t last = nnz - 1;
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < nv; ++i) {
+        const bool stored = ((static_cast<std::uint32_t>(bits[static_cast<std::size_t>(i / 32)]) >> (31 - i % 32)) & 1u) != 0;
+        const double value = get_f64(from + 8 * static_cast<std::size_t>(std::min(k, last)));
+        to[i] = stored ? value : 0.0;
+        k += stored;
+    }
+}
+
+// Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of
+// `location` and `values`; the values are unpacked in place (nothing is added when NV is 0).
+void append_packed(const RecordFile& file, ByteReader& in, int nd, std::int32_t nv, std::vector<std::int32_t>& bits,
+                   std::vector<std::int32_t>& location, std::vector<double>& values) {
+    const std::int32_t nnz = read_packed_head(file, in, nd, nv, bits, location);
+    append_packed_values(in, in.at() - 8 * static_cast<std::size_t>(nnz), nv, nnz, bits, values);
 }
 
 int checked_nd(const RecordFile& file, std::int32_t nd, const RecordLimits& limits) {
@@ -186,18 +216,22 @@ void write_stiffness_record(RecordFile& file, const ElementStiffnessRecord& reco
 namespace {
 
 // The record's fields onto the ends of the arrays; the DOF codes are checked, and kept when asked.
+// The values are unpacked last, and only when values_wanted (if given) says so for the DOF codes.
 int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
                             std::vector<std::int32_t>& locations, std::vector<double>& values,
-                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes) {
+                            std::int32_t& reaction_flag, std::vector<std::int32_t>* dof_codes,
+                            StiffnessValuesWanted values_wanted = nullptr) {
     file.read_record(scratch.bytes);
     ByteReader in(file, scratch.bytes);
     const int nd = checked_nd(file, in.i32(), limits);
     const std::int32_t nv = in.i32();
     if (nv != 0 && nv != ElementStiffnessRecord::value_count(nd)) damaged(file, "lunghezza del vettore");
     const std::size_t first_location = locations.size();
-    append_packed(file, in, nd, nv, scratch.bits, locations, values);
+    const std::int32_t nnz = read_packed_head(file, in, nd, nv, scratch.bits, locations);
+    const std::size_t values_at = in.at() - 8 * static_cast<std::size_t>(nnz);
     check_locations(file, std::span(locations).subspan(first_location), limits);
     reaction_flag = in.i32();
+    const std::size_t first_code = dof_codes ? dof_codes->size() : 0;
     for (int i = 0; i < nd; ++i) {
         const std::int32_t code = in.i32();
         if (limits.node_count > 0 && nv != 0) {
@@ -206,6 +240,8 @@ int append_stiffness_fields(RecordFile& file, const RecordLimits& limits, Record
         }
         if (dof_codes) dof_codes->push_back(code);
     }
+    if (!values_wanted || values_wanted(std::span(*dof_codes).subspan(first_code)))
+        append_packed_values(in, values_at, nv, nnz, scratch.bits, values);
     return nd;
 }
 
@@ -218,12 +254,12 @@ int append_stiffness_record(RecordFile& file, const RecordLimits& limits, Record
 }
 
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                           ElementStiffnessRecord& record) {
+                           ElementStiffnessRecord& record, StiffnessValuesWanted values_wanted) {
     record.location.clear();
     record.values.clear();
     record.dof_codes.clear();
     append_stiffness_fields(file, limits, scratch, record.location, record.values, record.reaction_flag,
-                            &record.dof_codes);
+                            &record.dof_codes, values_wanted);
 }
 
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits) {

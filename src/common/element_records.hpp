@@ -62,9 +62,13 @@ void write_stiffness_record(RecordFile& file, std::span<const std::int32_t> loca
 ElementStiffnessRecord read_stiffness_record(RecordFile& file, const RecordLimits& limits);
 
 
-// The same into `record`, whose buffers are reused from record to record.
+// Whether a reader wants the values of a record with these DOF codes.
+using StiffnessValuesWanted = bool (*)(std::span<const std::int32_t> dof_codes);
+
+// The same into `record`, whose buffers are reused from record to record. With values_wanted,
+// a record it turns down is still read and checked whole, but its values are left empty.
 void read_stiffness_record(RecordFile& file, const RecordLimits& limits, RecordScratch& scratch,
-                           ElementStiffnessRecord& record);
+                           ElementStiffnessRecord& record, StiffnessValuesWanted values_wanted = nullptr);
 
 // Reads the next stiffness record onto the ends of `locations` (ND values) and `values` (the
 // unpacked vector; nothing for an inactive placeholder), checked as read_stiffness_record does,

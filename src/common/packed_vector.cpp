@@ -22,19 +22,24 @@ int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
     assert(n >= 0 && v.size() >= static_cast<std::size_t>(std::max(n, 1)));
     assert(bits.size() >= static_cast<std::size_t>(bitmap_words(n)));
     const int words = bitmap_words(n);
+    const double first_value = v[0];
     int kept = 0;
+    // Every value is copied down and the count moves on only for a kept one: no branch to
+    // mispredict where zeros and values alternate. kept <= i, so nothing unread is overwritten.
     for (int w = 0; w < words; ++w) {
         const int first = 32 * w;
         const int last = std::min(first + 32, n);
         std::uint32_t word = 0;
         for (int i = first; i < last; ++i) {
-            if (v[i] != 0.0) {
-                v[kept++] = v[i];
-                word |= first_bit >> (i - first);
-            }
+            const double value = v[i];
+            const bool keep = value != 0.0;
+            v[kept] = value;
+            kept += keep;
+            word |= static_cast<std::uint32_t>(keep) << (31 - (i - first));
         }
         bits[w] = static_cast<std::int32_t>(word);
     }
+    if (kept == 0) v[0] = first_value;
     return std::max(kept, 1);
 }
 

@@ -2,6 +2,8 @@
 #include "job/free_format.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -11,6 +13,18 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first place from `pos` that is not blank. A card is padded with blanks to its full width,
+// so long runs of spaces go eight at a time.
+std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t spaces = 0x2020202020202020u;
+    for (std::uint64_t word; pos + 8 <= text.size(); pos += 8) {
+        std::memcpy(&word, text.data() + pos, 8);
+        if (word != spaces) break;
+    }
+    while (pos < text.size() && is_blank(text[pos])) ++pos;
+    return pos;
+}
 
 // Optionally signed run of digits, nothing else.
 bool parse_integer(std::string_view text, std::int64_t& value) {
@@ -103,11 +117,8 @@ bool assign_real(std::string_view text, Real& target) {
 }  // namespace
 
 void FreeFormat::skip_separator() {
-    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-    }
+    pos_ = skip_blanks(text_, pos_);
+    if (pos_ < text_.size() && text_[pos_] == ',') pos_ = skip_blanks(text_, pos_ + 1);
 }
 
 bool FreeFormat::take_value(Item& item) {
@@ -145,15 +156,14 @@ FreeFormat::Item FreeFormat::next_item() {
         return repeated_;
     }
     if (ended_) return {};
-    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+    pos_ = skip_blanks(text_, pos_);
     if (pos_ >= text_.size() || text_[pos_] == '/') {
         ended_ = true;
         return {};
     }
     Item item;
     if (text_[pos_] == ',') {  // nothing between this comma and the previous one or the start
-        ++pos_;
-        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+        pos_ = skip_blanks(text_, pos_ + 1);
         item.kind = ItemKind::null;
         return item;
     }

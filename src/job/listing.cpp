@@ -41,8 +41,8 @@ public:
     explicit PrintedPart(std::string_view text) {
         size_ = std::min<std::size_t>(text.size(), Listing::printed_columns);
         for (std::size_t i = 0; i < size_; ++i) {
-            const char c = text[i];
-            chars_[i] = static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+            const auto c = static_cast<unsigned char>(text[i]);
+            chars_[i] = static_cast<char>(c < 32 || c == 127 ? ' ' : c);
         }
         while (size_ > 0 && chars_[size_ - 1] == ' ') --size_;
     }
@@ -235,7 +235,9 @@ void Listing::close_report() {
 void Listing::write_report_text(std::string_view text) {
     // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk.
     text = trim_right(text);
-    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char high = 0;
+    for (char c : text) high |= static_cast<unsigned char>(c) & 0x80;
+    const bool ascii = high == 0;
     const std::string utf8 = ascii ? std::string() : latin1_to_utf8(text);
     if (!ascii) text = utf8;
     if (std::fwrite(text.data(), 1, text.size(), report_) != text.size() || std::fputc('\n', report_) == EOF)

@@ -391,27 +391,37 @@ void RecordFile::write_direct(std::int64_t record, std::span<const std::byte> da
     const auto length = static_cast<std::size_t>(record_length_);
     window_.clear();
     // Runs of consecutive records go out together; a record already held is rewritten in place.
-    // Records never straddle, so a record is inside one run, or else it may extend one.
-    auto inside = std::ranges::find_if(held_, [&](const HeldRun& r) { return at >= r.at && at < r.end(); });
-    if (inside == held_.end())
-        inside = std::ranges::find_if(held_, [&](const HeldRun& r) {
-            return !r.bytes.empty() && at == r.end() && r.bytes.size() + length <= held_run_bytes;
-        });
-    if (inside == held_.end()) {
-        inside = std::ranges::find_if(held_, [](const HeldRun& r) { return r.bytes.empty(); });
-        if (inside == held_.end() && held_.size() < held_run_count) inside = held_.emplace(held_.end());
-        if (inside == held_.end()) {
+    // Records never straddle, so a record is inside one run, or else it may extend one. One look
+    // over the runs finds the first of each kind, and the first empty run.
+    HeldRun* inside = nullptr;
+    HeldRun* extended = nullptr;
+    HeldRun* empty = nullptr;
+    for (HeldRun& r : held_) {
+        if (r.bytes.empty()) {
+            if (!empty) empty = &r;
+        } else if (at >= r.at && at < r.end()) {
+            inside = &r;
+            break;
+        } else if (!extended && at == r.end() && r.bytes.size() + length <= held_run_bytes) {
+            extended = &r;
+        }
+    }
+    if (!inside) inside = extended;
+    if (!inside) {
+        inside = empty;
+        if (!inside && held_.size() < held_run_count) inside = &held_.emplace_back();
+        if (!inside) {
             flush_pending();
-            inside = held_.begin();
+            inside = &held_.front();
         }
         inside->at = at;
     }
-    HeldRun* run = &*inside;
+    HeldRun* run = inside;
     const auto offset = static_cast<std::size_t>(at - run->at);
     if (offset + length > run->bytes.size()) run->bytes.resize(offset + length);
     std::byte* to = run->bytes.data() + offset;
     if (!data.empty()) std::memcpy(to, data.data(), data.size());
-    std::memset(to + data.size(), 0, length - data.size());
+    if (data.size() < length) std::memset(to + data.size(), 0, length - data.size());
     size_ = std::max(size_, at + record_length_);
 }
 

@@ -63,6 +63,59 @@ float result_real(double value) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+using Wide = unsigned __int128;
+
+constexpr Wide power_of_ten(int n) {
+    Wide p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// The seven significant digits of a positive finite float, rounded to nearest with ties to even
+// from its exact value, and the exponent of the 0.ddddddd form. The float is m 2^e; scaled by
+// 10^s it is the fraction n / d, worked out exactly in 128 bits. That holds for every float from
+// 1e-24 up; false below, where the caller takes to_chars' exact digits instead.
+bool exact_seven_digits(float value, std::uint32_t& digits, int& exponent) {
+    int e = 0;
+    const double fraction = std::frexp(static_cast<double>(value), &e);  // value = fraction 2^e
+    if (value < 1e-24f) return false;
+    const auto m = static_cast<std::uint32_t>(std::ldexp(fraction, 24));  // value = m 2^(e - 24)
+    e -= 24;
+    // floor(log10(value)), or one below it.
+    int k = static_cast<int>(std::floor((e + 24 - 1) * 0.30102999566398120));
+    constexpr Wide low = 1000000, high = 10000000;
+    for (;;) {
+        const int s = 6 - k;
+        Wide n = m, d = 1;
+        if (e >= 0) n <<= e;
+        else d <<= -e;
+        if (s >= 0) n *= power_of_ten(s);
+        else d *= power_of_ten(-s);
+        Wide q = n / d;
+        if (q >= high) {
+            ++k;
+            continue;
+        }
+        if (q < low) {
+            --k;
+            continue;
+        }
+        const Wide r = n - q * d;
+        if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;
+        if (q == high) {
+            q = low;
+            ++k;
+        }
+        digits = static_cast<std::uint32_t>(q);
+        exponent = k + 1;
+        return true;
+    }
+}
+
+}  // namespace
+
 void put_result_real_field(char* out, float value) {
     const auto place_right = [out](std::string_view text) {
         std::memset(out, ' ', result_field_width - text.size());
@@ -74,21 +127,24 @@ void put_result_real_field(char* out, float value) {
         std::memcpy(out, "0.0000000E+00", result_field_width);
         return;
     }
-    // Seven significant digits as d.dddddde+xx (rounded as printf's %.6E), then moved to
-    // 0.ddddddd with the exponent + 1. A float's exponent has at most two digits either way.
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(std::abs(value)),
-                                   std::chars_format::scientific, 6).ptr;
+    // Seven significant digits 0.ddddddd and the exponent, rounded as printf's %.6E rounds.
+    std::uint32_t digits = 0;
     int exponent = 0;
-    std::from_chars(buffer + 9 + (buffer[9] == '+'), end, exponent);
-    exponent += 1;
+    if (!exact_seven_digits(std::abs(value), digits, exponent)) {
+        char buffer[32];  // d.dddddde-xx
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(std::abs(value)),
+                                       std::chars_format::scientific, 6).ptr;
+        std::from_chars(buffer + 9 + (buffer[9] == '+'), end, exponent);
+        exponent += 1;
+        digits = static_cast<std::uint32_t>(buffer[0] - '0');
+        for (int i = 2; i < 8; ++i) digits = 10 * digits + static_cast<std::uint32_t>(buffer[i] - '0');
+    }
     out[0] = value < 0 ? '-' : '0';
     out[1] = '.';
-    out[2] = buffer[0];
-    std::memcpy(out + 3, buffer + 2, 6);
+    for (int i = 8; i >= 2; --i, digits /= 10) out[i] = static_cast<char>('0' + digits % 10);
     out[9] = 'E';
     out[10] = exponent < 0 ? '-' : '+';
-    const int magnitude = std::abs(exponent);
+    const int magnitude = std::abs(exponent);  // a float's exponent has two digits
     out[11] = static_cast<char>('0' + magnitude / 10);
     out[12] = static_cast<char>('0' + magnitude % 10);
 }

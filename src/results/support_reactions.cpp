@@ -96,10 +96,14 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     const RecordLimits limits{.node_count = nn, .equation_count = run.equation_count};
     ElementStiffnessRecord element;
     RecordScratch scratch;
+    // Only an element with a restrained freedom or a reaction flag has reactions: the others'
+    // values are not unpacked.
+    const StiffnessValuesWanted has_reactions = [](std::span<const std::int32_t> codes) {
+        return std::ranges::any_of(codes, [](std::int32_t c) { return c < 0; });
+    };
     for (int e = 0; e < run.element_count; ++e) {
-        read_stiffness_record(stiffness, limits, scratch, element);
-        if (element.inactive() || std::ranges::none_of(element.dof_codes, [](std::int32_t c) { return c < 0; }))
-            continue;
+        read_stiffness_record(stiffness, limits, scratch, element, has_reactions);
+        if (element.inactive() || !has_reactions(element.dof_codes)) continue;
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);
         add_element_reactions(element, u, factors, reactions);
     }

@@ -12,12 +12,6 @@ namespace klt {
 
 namespace {
 
-// K(i, j) of the symmetric element matrix from its upper triangle.
-double element_stiffness(std::span<const double> upper, int i, int j) {
-    if (i > j) std::swap(i, j);
-    return upper[std::size_t(j) * (j + 1) / 2 + i];
-}
-
 // Strict comparisons: the first equation wins a tie.
 void note_extremes(double value, int equation, double& smallest, int& smallest_equation, double& largest,
                    int& largest_equation) {
@@ -46,25 +40,31 @@ void assemble_element(const ElementMatrices& element, std::span<const double> co
     const BlockShape& s = pair.first.shape();
     const int nd = int(element.location.size());
     const int rows = pair.second.empty() ? s.rows : 2 * s.rows;
+    const int* location = element.location.data();
+    const double* upper = element.upper.data();
     for (int i = 0; i < nd; ++i) {
-        const int e = element.location[i] - pair.equation_offset;  // from 1
+        const int e = location[i] - pair.equation_offset;  // from 1
         if (e < 1 || e > rows) continue;
         const BlockView& block = e <= s.rows ? pair.first : pair.second;
         const int r = e <= s.rows ? e - 1 : e - 1 - s.rows;
 
-        for (int set = 0; set < element_load_sets; ++set) {
-            const double f = element.load_sets[std::size_t(set) * nd + i];
-            for (int c = 0; c < s.loads; ++c)
-                block.load(r, c) += f * combination[std::size_t(c) * combination_slot + set];
+        double* row = block.row(r);
+        double* loads = row + s.band;
+        for (int c = 0; c < s.loads; ++c) {
+            const double* factors = combination.data() + std::size_t(c) * combination_slot;
+            for (int set = 0; set < element_load_sets; ++set)
+                loads[c] += element.load_sets[std::size_t(set) * nd + i] * factors[set];
         }
         pair.mass[e - 1] += element.masses[i];
 
-        double* band = block.row(r);
+        // K(i, j) by j: row i of the triangle below the diagonal, then column i from it on.
+        const int li = location[i];
+        const double* below = upper + std::size_t(i) * (i + 1) / 2;
         for (int j = 0; j < nd; ++j) {
-            const int d = element.location[j] - element.location[i];
+            const int d = location[j] - li;
             if (d < 0) continue;
             if (d >= s.band) report_solver_error(solve_sizing);  // wider than the sizing assumed
-            band[d] += element_stiffness(element.upper, i, j);
+            row[d] += j < i ? below[j] : upper[std::size_t(j) * (j + 1) / 2 + i];
         }
     }
 }

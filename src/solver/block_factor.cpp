@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 
 #include "job/solver_error.hpp"
@@ -47,29 +48,31 @@ private:
     std::size_t count_ = 0;
 };
 
-// The columns of a panel of R rows before its last row's diagonal: row r holds columns r to
-// R - 2 there. Each entry's chain of differences is kept apart from the others so that the
+// The columns of a panel of `height` <= R rows before its last row's diagonal: row r holds columns r to
+// height - 2 there. Each entry's chain of differences is kept apart from the others so that the
 // chains overlap.
-template <int R>
-void subtract_triangle(std::span<const PanelSource> sources, double* const* rows) {
-    static_assert(R <= panel_rows);
+template <int R = panel_rows>
+void subtract_triangle(std::span<const PanelSource> sources, double* const* rows, int height) {
+    if constexpr (R > 2)
+        if (height < R) return subtract_triangle<R - 1>(sources, rows, height);
+    if (height < 2) return;
     constexpr unsigned all_rows = (1u << R) - 1;
     double t[R][R]{};
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int r = 0; r + 1 < R; ++r)
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int c = r; c + 1 < R; ++c) t[r][c] = rows[r][c - r];
     for (const PanelSource& p : sources) {
         const bool whole = (p.rows & all_rows) == all_rows && p.count >= R - 1;
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int r = 0; r + 1 < R; ++r)
-            #pragma GCC unroll 4
+            #pragma GCC unroll 8
             for (int c = r; c + 1 < R; ++c)
                 if (whole || ((p.rows >> r & 1u) && c < p.count)) t[r][c] -= p.factors[r] * p.values[c];
     }
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int r = 0; r + 1 < R; ++r)
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int c = r; c + 1 < R; ++c) rows[r][c - r] = t[r][c];
 }
 
@@ -78,7 +81,8 @@ void subtract_triangle(std::span<const PanelSource> sources, double* const* rows
 class PanelUpdates {
 public:
     explicit PanelUpdates(const BlockShape& s)
-        : band_(std::size_t(s.band)), loads_(s.loads > 0 ? std::size_t(s.band) : 0) {}
+        : band_(std::make_unique_for_overwrite<PanelSource[]>(std::size_t(std::min(s.rows, s.band)))),
+          loads_(std::make_unique_for_overwrite<PanelSource[]>(s.loads > 0 ? std::size_t(std::min(s.rows, s.band)) : 0)) {}
 
     // Rows k in [first, last) of `a`, the panel's row 0 lying `offset` rows after row 0 of `a`.
     // A row takes its share where the row's factor is not zero, as one row at a time would.
@@ -91,21 +95,27 @@ public:
             const int extent = a.extent(k);
             if (distance >= extent) continue;
             const double* row = a.row(k);
+            // Field by field into both lists: a copy of a freshly written entry would wait for
+            // the stores to drain.
             PanelSource& p = band_[count_];
-            p = {row + distance, extent - distance, 0u, {}};
+            PanelSource* l = s.loads > 0 ? &loads_[count_] : nullptr;
+            unsigned reached = 0;
             for (int r = 0; r < rows && distance + r < extent; ++r) {
                 const double u = row[distance + r];
                 if (u == 0.0) continue;
-                p.rows |= 1u << r;
+                reached |= 1u << r;
                 p.factors[r] = row[0] * u;
+                if (l) l->factors[r] = p.factors[r];
             }
-            if (p.rows == 0) continue;
+            if (reached == 0) continue;
+            p.values = row + distance;
+            p.count = extent - distance;
+            p.rows = reached;
             columns_ = std::max(columns_, p.count);
-            if (s.loads > 0) {
-                PanelSource& l = loads_[count_];
-                l = p;
-                l.values = row + s.band;
-                l.count = s.loads;
+            if (l) {
+                l->values = row + s.band;
+                l->count = s.loads;
+                l->rows = reached;
             }
             ++count_;
         }
@@ -116,27 +126,23 @@ public:
     void apply(BlockView a, int j0, int rows) const {
         if (count_ == 0) return;
         const BlockShape& s = a.shape();
-        const auto band = std::span(band_).first(count_);
+        const std::span<const PanelSource> band(band_.get(), count_);
         double* rows_at[panel_rows]{};
         for (int r = 0; r < rows; ++r) rows_at[r] = a.row(j0 + r);
-        switch (rows) {
-        case 2: subtract_triangle<2>(band, rows_at); break;
-        case 3: subtract_triangle<3>(band, rows_at); break;
-        case 4: subtract_triangle<4>(band, rows_at); break;
-        default: break;
-        }
+        subtract_triangle(band, rows_at, rows);
         double* dest[panel_rows]{};
         for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + (rows - 1 - r);
         subtract_panel(band, dest, rows, rows - 1, columns_);
         if (s.loads > 0) {
             for (int r = 0; r < rows; ++r) dest[r] = a.row(j0 + r) + s.band;
-            subtract_panel(std::span(loads_).first(count_), dest, rows, 0, s.loads);
+            subtract_panel({loads_.get(), count_}, dest, rows, 0, s.loads);
         }
     }
 
 private:
-    std::vector<PanelSource> band_;
-    std::vector<PanelSource> loads_;
+    // At most one source per row of a block, and never more than the band holds; filled before use.
+    std::unique_ptr<PanelSource[]> band_;
+    std::unique_ptr<PanelSource[]> loads_;
     std::size_t count_ = 0;
     int columns_ = 0;
 };

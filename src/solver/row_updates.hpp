@@ -22,7 +22,7 @@ void subtract_rows(std::span<const RowUpdate> updates, double* dest, int length)
 
 // A panel of up to panel_rows destination rows shares each source value: U(k, c) goes to every
 // row of the panel at column c, scaled by the row's own factor.
-inline constexpr int panel_rows = 4;
+inline constexpr int panel_rows = 6;
 
 // One source row's share of a panel: dest_r[c] -= factors[r] * values[c] for the rows r whose
 // bit is set in `rows` and the columns c < count.

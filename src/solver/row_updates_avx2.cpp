@@ -1,4 +1,4 @@
-// The row update kernel compiled for AVX2: four lanes, eight registers of them.
+// The row and panel update kernels compiled for AVX2: four lanes.
 #if defined(__x86_64__) || defined(__i386__)
 #include "solver/row_updates_kernel.hpp"
 

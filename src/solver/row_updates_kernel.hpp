@@ -178,12 +178,11 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
         #pragma GCC unroll 16
         for (int v = 0; v < C; ++v) acc[r][v] = load_register(dest[r], v);
     }
+    const int covered = c0 + valid;  // a source reaching this far covers the tile
     for (long q = begin; q < n; ++q) {
         const PanelSource& p = src[q];
-        const int count = p.count - c0;
-        if (count <= 0) continue;
         const double* s = p.values + c0;
-        if (count >= valid && (p.rows & all_rows) == all_rows) {
+        if (p.count >= covered && (p.rows & all_rows) == all_rows) [[likely]] {
             V u[C];
             #pragma GCC unroll 16
             for (int v = 0; v < C; ++v) u[v] = load_register(s, v);
@@ -197,6 +196,8 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
         }
         // A source that skips a row or ends inside the tile: whole registers up to its end, then
         // one register whose lanes past the end keep their values; nothing is read past the end.
+        const int count = p.count - c0;
+        if (count <= 0) continue;
         const int whole = count >= valid ? C : count / L;
         const int rest = count >= valid ? 0 : count - whole * L;
         V u[C];
@@ -256,15 +257,12 @@ void subtract_panel_rows(const PanelSource* src, long n, double* const* dest, in
     }
 }
 
-template <int L, int C>
+// A panel of `rows` <= R rows.
+template <int L, int C, int R = panel_rows>
 void subtract_panel_lanes(const PanelSource* src, long n, double* const* dest, int rows, int first, int columns) {
-    static_assert(panel_rows == 4);
-    switch (rows) {
-    case 1: return subtract_panel_rows<L, 1, C>(src, n, dest, first, columns);
-    case 2: return subtract_panel_rows<L, 2, C>(src, n, dest, first, columns);
-    case 3: return subtract_panel_rows<L, 3, C>(src, n, dest, first, columns);
-    default: return subtract_panel_rows<L, 4, C>(src, n, dest, first, columns);
-    }
+    if constexpr (R > 1)
+        if (rows < R) return subtract_panel_lanes<L, C, R - 1>(src, n, dest, rows, first, columns);
+    subtract_panel_rows<L, R, C>(src, n, dest, first, columns);
 }
 
 }  // namespace

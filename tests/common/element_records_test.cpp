@@ -67,6 +67,18 @@ TEST(ElementRecords, StiffnessAndStressRecordsRoundTrip) {
     EXPECT_FALSE(std::signbit(k2.values[2]));
     EXPECT_EQ(k2.values.back(), 3.0);
 
+    // Turned down by the reader: everything but the values.
+    kf.rewind();
+    RecordScratch scratch;
+    ElementStiffnessRecord k3;
+    read_stiffness_record(kf, {.max_nd = 6, .node_count = 1}, scratch, k3, [](std::span<const std::int32_t> codes) {
+        return codes[0] > 0;
+    });
+    EXPECT_EQ(k3.location, k.location);
+    EXPECT_EQ(k3.dof_codes, k.dof_codes);
+    EXPECT_EQ(k3.reaction_flag, 1);
+    EXPECT_TRUE(k3.values.empty());
+
     auto sf = RecordFile::open_sequential(dir / "j.001", 1, FileStatus::old_file);
     EXPECT_EQ(read_group_header(sf)[1], 3);
     auto s2 = read_stress_record(sf, {.max_nd = 6});
@@ -137,6 +149,11 @@ TEST(ElementRecords, DamagedOrForeignRecordsAreFatal) {
         test::write_file_bytes(dir / "x.010", test::hex_bytes(c.hex));
         auto f = RecordFile::open_sequential(dir / "x.010", 10, FileStatus::old_file);
         EXPECT_THROW(read_stiffness_record(f, {.max_nd = 24}), IoError);
+        // A reader that turns the values down still has the record checked whole.
+        RecordScratch scratch;
+        ElementStiffnessRecord record;
+        f.rewind();
+        EXPECT_THROW(read_stiffness_record(f, {.max_nd = 24}, scratch, record, [](auto) { return false; }), IoError);
     }
     // A DOF code naming a node past the model.
     ElementStiffnessRecord k{.location = {1}, .values = std::vector<double>(10, 1.0), .dof_codes = {8 * 5 + 1}};

@@ -90,11 +90,12 @@ struct PanelCase {
 };
 
 TEST(RowUpdates, EveryPanelKernelMatchesTheSourcesOneByOneBitForBit) {
-    // Panels of one to four rows over columns around the tile widths; sources that end inside
+    // Panels of one to panel_rows rows over columns around the tile widths; sources that end inside
     // tiles or before the first column, skip rows, carry -0.0, zero and huge factors.
-    constexpr PanelCase cases[] = {{1, 0, 1, 1},    {4, 0, 1, 7},    {2, 0, 3, 5},     {3, 2, 7, 9},
-                                   {4, 3, 12, 20},  {4, 3, 13, 40},  {4, 0, 24, 30},   {3, 0, 25, 3},
-                                   {4, 3, 199, 199}, {2, 1, 93, 60}, {4, 0, 10, 200}, {1, 0, 48, 47}};
+    constexpr int h = panel_rows;
+    constexpr PanelCase cases[] = {{1, 0, 1, 1},        {h, 0, 1, 7},       {2, 0, 3, 5},     {3, 2, 7, 9},
+                                   {4, 3, 12, 20},      {h, h - 1, 13, 40}, {h, 0, 24, 30},   {h - 1, 0, 25, 3},
+                                   {h, h - 1, 199, 199}, {2, 1, 93, 60},    {h, 0, 10, 200},  {1, 0, 48, 47}};
     std::mt19937_64 random(9);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (const PanelCase& c : cases) {
