@@ -96,4 +96,27 @@ inline NodeValues node_table(const std::string& report, const std::string& title
     return table;
 }
 
+// The BEAM element table under `title`: per element, end I's six forces then end J's (the line
+// after the element's, which carries its material).
+inline std::map<int, std::array<double, 12>> beam_end_forces(const std::string& report, const std::string& title) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line) && line != title) {}
+    while (std::getline(in, line) && line.rfind(" Mat.", 0) != 0) {}
+    std::map<int, std::array<double, 12>> table;
+    std::string end_j;
+    while (std::getline(in, line) && (line.empty() || is_node_row(line))) {
+        if (line.empty() || !std::getline(in, end_j)) continue;
+        std::array<double, 12> forces{};
+        line.resize(77, ' ');
+        end_j.resize(77, ' ');
+        for (int k = 0; k < 6; ++k) {
+            forces[k] = report_number(line.substr(5 + 12 * k, 12));
+            forces[6 + k] = report_number(end_j.substr(5 + 12 * k, 12));
+        }
+        table[std::stoi(line.substr(0, 5))] = forces;
+    }
+    return table;
+}
+
 }  // namespace klt::test
