@@ -36,26 +36,7 @@ double parse_field(std::string t) {
     return t.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(t);
 }
 
-// The row of `node` in the table under `heading`, across page breaks; blank columns read 0.
-std::optional<Six> node_row(const std::string& report, const std::string& heading, int node) {
-    auto at = report.find("\n" + heading + "\n");
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream in(report.substr(at + 1));
-    std::string line;
-    std::getline(in, line);
-    char label[16];
-    std::snprintf(label, sizeof label, "%5d", node);
-    while (std::getline(in, line)) {
-        if (line.starts_with("OUTPUT SFORZI") || line.starts_with("REAZIONI") || line.starts_with("SPOSTAMENTI"))
-            break;
-        if (line.size() < 6 || line.compare(0, 5, label) != 0 || line[5] != ' ') continue;
-        line.resize(5 + 6 * 12, ' ');
-        Six v{};
-        for (std::size_t k = 0; k < 6; ++k) v[k] = parse_field(line.substr(5 + 12 * k, 12));
-        return v;
-    }
-    return std::nullopt;
-}
+using test::node_row;
 
 // The six values on the line after the element line of `element` (the centre), or of its corner
 // "Nodo I".."Nodo L" (forces and moments above the label line).

@@ -3,7 +3,9 @@
 #include "job/solver_error.hpp"
 
 #include <array>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +96,27 @@ inline NodeValues node_table(const std::string& report, const std::string& title
         table[std::stoi(line.substr(0, 5))] = values;
     }
     return table;
+}
+
+// The row of `node` in the node table under `heading`, across page breaks; blank columns read 0.
+inline std::optional<std::array<double, 6>> node_row(const std::string& report, const std::string& heading, int node) {
+    auto at = report.find("\n" + heading + "\n");
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream in(report.substr(at + 1));
+    std::string line;
+    std::getline(in, line);
+    char label[16];
+    std::snprintf(label, sizeof label, "%5d", node);
+    while (std::getline(in, line)) {
+        if (line.starts_with("OUTPUT SFORZI") || line.starts_with("REAZIONI") || line.starts_with("SPOSTAMENTI"))
+            break;
+        if (line.size() < 6 || line.compare(0, 5, label) != 0 || line[5] != ' ') continue;
+        line.resize(5 + 6 * 12, ' ');
+        std::array<double, 6> v{};
+        for (std::size_t k = 0; k < 6; ++k) v[k] = report_number(line.substr(5 + 12 * k, 12));
+        return v;
+    }
+    return std::nullopt;
 }
 
 // The BEAM element table under `title`: per element, end I's six forces then end J's (the line
