@@ -1,6 +1,8 @@
-// The row update kernel for one vector width; each including file compiles it for its own
-// instruction set. The register loops are unrolled whole so that the stretch stays in registers. Only builtins and local functions here: an inline library function compiled
-// for a wider instruction set could stand in for the portable one elsewhere in the program.
+// The row and panel update kernels for one vector width; each including file compiles them for
+// its own instruction set. The register loops are unrolled whole so that the stretch or tile
+// stays in registers. Only builtins and local functions here: an inline library function
+// compiled for a wider instruction set could stand in for the portable one elsewhere in the
+// program.
 #pragma once
 #include "solver/row_updates.hpp"
 
@@ -158,9 +160,10 @@ void subtract_rows_lanes(const RowUpdate* u, long n, double* dest, int length) {
     if (rest > 0) update_last_stretch<L, R + R / 2>(u, n, dest, t0, rest);
 }
 
-// R panel rows by C registers of L lanes from column c0, across all sources from `begin`: each
-// source value is loaded once and serves every row. A partial tile has valid < L*C columns inside
-// the panel (its last register only partly); the lanes past them are neither read nor written.
+// R panel rows by C registers of L lanes from column c0 (dest[r] points at row r's column c0),
+// across all sources from `begin`: each source value is loaded once and serves every row. A
+// partial tile has valid < L*C columns inside the panel (its last register only partly); the
+// lanes past them are neither read nor written.
 template <int L, int R, int C, bool Partial>
 inline void update_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
     using X = Lanes<L>;
