@@ -48,9 +48,9 @@ private:
     std::size_t count_ = 0;
 };
 
-// The columns of a panel of `height` <= R rows before its last row's diagonal: row r holds columns r to
-// height - 2 there. Each entry's chain of differences is kept apart from the others so that the
-// chains overlap.
+// The columns of a panel of `height` <= R rows before its last row's diagonal: row r holds
+// columns r to height - 2 there. Each entry's chain of differences is kept apart from the
+// others so that the chains overlap.
 template <int R = panel_rows>
 void subtract_triangle(std::span<const PanelSource> sources, double* const* rows, int height) {
     if constexpr (R > 2)
@@ -81,8 +81,8 @@ void subtract_triangle(std::span<const PanelSource> sources, double* const* rows
 class PanelUpdates {
 public:
     explicit PanelUpdates(const BlockShape& s)
-        : band_(std::make_unique_for_overwrite<PanelSource[]>(std::size_t(std::min(s.rows, s.band)))),
-          loads_(std::make_unique_for_overwrite<PanelSource[]>(s.loads > 0 ? std::size_t(std::min(s.rows, s.band)) : 0)) {}
+        : band_(std::make_unique_for_overwrite<PanelSource[]>(capacity(s))),
+          loads_(std::make_unique_for_overwrite<PanelSource[]>(s.loads > 0 ? capacity(s) : 0)) {}
 
     // Rows k in [first, last) of `a`, the panel's row 0 lying `offset` rows after row 0 of `a`.
     // A row takes its share where the row's factor is not zero, as one row at a time would.
@@ -95,21 +95,27 @@ public:
             const int extent = a.extent(k);
             if (distance >= extent) continue;
             const double* row = a.row(k);
+            // Field by field into both lists: a copy of a freshly written entry would wait for
+            // the stores to drain.
             PanelSource& p = band_[count_];
-            p = {row + distance, extent - distance, 0u, {}};
+            PanelSource* l = s.loads > 0 ? &loads_[count_] : nullptr;
+            unsigned reached = 0;
             for (int r = 0; r < rows && distance + r < extent; ++r) {
                 const double u = row[distance + r];
                 if (u == 0.0) continue;
-                p.rows |= 1u << r;
+                reached |= 1u << r;
                 p.factors[r] = row[0] * u;
+                if (l) l->factors[r] = p.factors[r];
             }
-            if (p.rows == 0) continue;
+            if (reached == 0) continue;
+            p.values = row + distance;
+            p.count = extent - distance;
+            p.rows = reached;
             columns_ = std::max(columns_, p.count);
-            if (s.loads > 0) {
-                PanelSource& l = loads_[count_];
-                l = p;
-                l.values = row + s.band;
-                l.count = s.loads;
+            if (l) {
+                l->values = row + s.band;
+                l->count = s.loads;
+                l->rows = reached;
             }
             ++count_;
         }
@@ -134,7 +140,10 @@ public:
     }
 
 private:
-    // At most one source per row of a block, and never more than the band holds; filled before use.
+    // At most one source per row of a block, and never more than the band holds.
+    static std::size_t capacity(const BlockShape& s) { return std::size_t(std::min(s.rows, s.band)); }
+
+    // Filled by collect before use.
     std::unique_ptr<PanelSource[]> band_;
     std::unique_ptr<PanelSource[]> loads_;
     std::size_t count_ = 0;

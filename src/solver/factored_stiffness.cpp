@@ -52,15 +52,41 @@ void FactoredStiffness::solve(VectorBlock& x) const
     }
     auto factor_row = [&](std::size_t g) { return factor_rows[g]; };
     auto extent = [&](std::size_t g) { return extents[g]; };
-    for (std::size_t g = 0; g < padded; ++g) {
-        n = 0;
-        for (std::size_t k = g >= std::size_t(band) ? g - band + 1 : 0; k < g; ++k) {
+    // A panel of rows takes the rows above it together, each row of those once for all of the
+    // panel; then the panel's own rows one after the other.
+    std::vector<PanelSource> sources(static_cast<std::size_t>(band));
+    for (std::size_t g0 = 0; g0 < padded; g0 += panel_rows) {
+        const int height = int(std::min<std::size_t>(panel_rows, padded - g0));
+        std::size_t count = 0;
+        for (std::size_t k = g0 >= std::size_t(band) ? g0 - band + 1 : 0; k < g0; ++k) {
             const double* factors = factor_row(k);
-            const std::size_t t = g - k;
-            if (factors[0] == 0.0 || t >= std::size_t(extent(k)) || factors[t] == 0.0) continue;
-            updates[n++] = {factors[t], w.data() + k * width, nq};
+            if (factors[0] == 0.0) continue;
+            PanelSource& p = sources[count];
+            p.rows = 0;
+            for (int r = 0; r < height; ++r) {
+                const std::size_t t = g0 + r - k;
+                if (t >= std::size_t(extent(k)) || factors[t] == 0.0) continue;
+                p.rows |= 1u << r;
+                p.factors[r] = factors[t];
+            }
+            if (p.rows == 0) continue;
+            p.values = w.data() + k * width;
+            p.count = nq;
+            ++count;
         }
-        subtract_rows(std::span(updates).first(n), w.data() + g * width, nq);
+        double* dest[panel_rows]{};
+        for (int r = 0; r < height; ++r) dest[r] = w.data() + (g0 + r) * width;
+        subtract_panel(std::span(sources).first(count), dest, height, 0, nq);
+        for (std::size_t g = g0; g < g0 + height; ++g) {
+            n = 0;
+            for (std::size_t k = g0; k < g; ++k) {
+                const double* factors = factor_row(k);
+                const std::size_t t = g - k;
+                if (factors[0] == 0.0 || t >= std::size_t(extent(k)) || factors[t] == 0.0) continue;
+                updates[n++] = {factors[t], w.data() + k * width, nq};
+            }
+            subtract_rows(std::span(updates).first(n), w.data() + g * width, nq);
+        }
     }
     for (std::size_t g = 0; g < padded; ++g) {
         const double pivot = factor_row(g)[0];

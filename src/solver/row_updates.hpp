@@ -1,5 +1,6 @@
-// The inner kernel of the factorisation and of the block solves: a row takes the scaled rows
-// that reach it, one after the other, with vector code chosen for the machine at run time.
+// The inner kernels of the factorisation and of the block solves: a row, or a panel of rows,
+// takes the scaled rows that reach it, one after the other, with vector code chosen for the
+// machine at run time.
 #pragma once
 #include <span>
 #include <string_view>
@@ -39,7 +40,8 @@ struct PanelSource {
 void subtract_panel(std::span<const PanelSource> sources, double* const* dest, int rows, int first, int columns);
 
 // The kernel versions this machine can run, by name ("portable" always, then "avx2",
-// "avx512" where the processor has them); the first one is the one subtract_rows uses.
+// "avx512" where the processor has them); the first one is the one subtract_rows and
+// subtract_panel use.
 std::vector<std::string_view> row_kernels_available();
 // The named version, for tests and benchmarks that compare them.
 void subtract_rows_with(std::string_view kernel, std::span<const RowUpdate> updates, double* dest, int length);

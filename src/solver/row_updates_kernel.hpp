@@ -1,6 +1,8 @@
-// The row update kernel for one vector width; each including file compiles it for its own
-// instruction set. The register loops are unrolled whole so that the stretch stays in registers. Only builtins and local functions here: an inline library function compiled
-// for a wider instruction set could stand in for the portable one elsewhere in the program.
+// The row and panel update kernels for one vector width; each including file compiles them for
+// its own instruction set. The register loops are unrolled whole so that the stretch or tile
+// stays in registers. Only builtins and local functions here: an inline library function
+// compiled for a wider instruction set could stand in for the portable one elsewhere in the
+// program.
 #pragma once
 #include "solver/row_updates.hpp"
 
@@ -158,9 +160,10 @@ void subtract_rows_lanes(const RowUpdate* u, long n, double* dest, int length) {
     if (rest > 0) update_last_stretch<L, R + R / 2>(u, n, dest, t0, rest);
 }
 
-// R panel rows by C registers of L lanes from column c0, across all sources from `begin`: each
-// source value is loaded once and serves every row. A partial tile has valid < L*C columns inside
-// the panel (its last register only partly); the lanes past them are neither read nor written.
+// R panel rows by C registers of L lanes from column c0 (dest[r] points at row r's column c0),
+// across all sources from `begin`: each source value is loaded once and serves every row. A
+// partial tile has valid < L*C columns inside the panel (its last register only partly); the
+// lanes past them are neither read nor written.
 template <int L, int R, int C, bool Partial>
 inline void update_tile(const PanelSource* src, long begin, long n, double* const* dest, int c0, int valid) {
     using X = Lanes<L>;
@@ -178,12 +181,11 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
         #pragma GCC unroll 16
         for (int v = 0; v < C; ++v) acc[r][v] = load_register(dest[r], v);
     }
+    const int covered = c0 + valid;  // a source reaching this far covers the tile
     for (long q = begin; q < n; ++q) {
         const PanelSource& p = src[q];
-        const int count = p.count - c0;
-        if (count <= 0) continue;
         const double* s = p.values + c0;
-        if (count >= valid && (p.rows & all_rows) == all_rows) {
+        if (p.count >= covered && (p.rows & all_rows) == all_rows) [[likely]] {
             V u[C];
             #pragma GCC unroll 16
             for (int v = 0; v < C; ++v) u[v] = load_register(s, v);
@@ -197,6 +199,8 @@ inline void update_tile(const PanelSource* src, long begin, long n, double* cons
         }
         // A source that skips a row or ends inside the tile: whole registers up to its end, then
         // one register whose lanes past the end keep their values; nothing is read past the end.
+        const int count = p.count - c0;
+        if (count <= 0) continue;
         const int whole = count >= valid ? C : count / L;
         const int rest = count >= valid ? 0 : count - whole * L;
         V u[C];

@@ -46,25 +46,7 @@ struct BeamJob {
     }
     // The element results table of a case: element, then end I forces and end J forces.
     std::map<int, std::array<double, 12>> end_forces(int load_case) const {
-        std::istringstream in(report);
-        std::string line;
-        const std::string title = "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + field(load_case);
-        while (std::getline(in, line) && line != title) {}
-        while (std::getline(in, line) && line.rfind(" Mat.", 0) != 0) {}
-        std::map<int, std::array<double, 12>> table;
-        std::string end_j;
-        while (std::getline(in, line) && (line.empty() || is_node_row(line))) {
-            if (line.empty() || !std::getline(in, end_j)) continue;
-            std::array<double, 12> forces{};
-            line.resize(77, ' ');
-            end_j.resize(77, ' ');
-            for (int k = 0; k < 6; ++k) {
-                forces[k] = report_number(line.substr(5 + 12 * k, 12));
-                forces[6 + k] = report_number(end_j.substr(5 + 12 * k, 12));
-            }
-            table[std::stoi(line.substr(0, 5))] = forces;
-        }
-        return table;
+        return test::beam_end_forces(report, "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + field(load_case));
     }
     std::vector<ElementStressRecord> stress_records() const { return test::element_stress_records(dir / "T.001"); }
 

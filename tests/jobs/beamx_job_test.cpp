@@ -358,6 +358,38 @@ END
     }
 }
 
+// A cantilever of 4 along X (EI 2e4 about local 3, GJ 2e8 / 2.6 * 1e-4, EA 2e6) whose axis lies
+// 0.5 along +Y from its nodes: as end eccentricities Q2 (extended set) the offset only makes a load
+// through the node line twist the member; as a rigid-end set in global axes it also turns an axial
+// pull into bending.
+TEST(BeamxJob, EccentricitiesTwistWhereRigidEndsOffsetTheWholeAxis) {
+    auto deck = [](const std::string& group, const std::string& sets, const std::string& element) {
+        return "INPUT\nMensola con asse eccentrico\n2 1 2 0 0 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n"
+               "2 0 0 0 0 0 0 4 0 0 0 0\nBEAMX\n" + group + "\n1 2e8 0.3 0 0 0\n1 0 0.01 1e-4 1e-4 1e-4\n" + sets +
+               "\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n" + element +
+               "\nSOLVE\n2 1 10 0 0 0 0 0\n2 2 0 0 10 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+               "0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    };
+    constexpr double p = 10, l = 4, e = 0.5, ei = 2e4, ea = 2e6, gj = 2e8 / 2.6 * 1e-4;
+    const BeamxRun eccentric = run_beamx_deck(
+        deck("2 1 1 0 1 0 1 0 0 0", "1 0 0 0 0 0.5 0 0.5 0", "1 1 2 -2 1 1 1 0 0 1"));
+    ASSERT_EQ(eccentric.status, 0) << eccentric.report;
+    const auto pulled = eccentric.displacements(1).at(2);
+    expect_printed(pulled[0], p * l / ea, "stretch");
+    for (int k : {1, 2, 3, 4, 5}) EXPECT_NEAR(pulled[k], 0.0, 1e-12) << k;
+    const auto pushed = eccentric.displacements(2).at(2);
+    expect_printed(pushed[3], -p * e * l / gj, "twist");
+    expect_printed(pushed[2], p * l * l * l / (3 * ei) + e * p * e * l / gj, "deflection with the twist");
+
+    const BeamxRun offset = run_beamx_deck(
+        deck("2 1 1 0 1 1 0 0 0 0", "1 0 0.5 0 0 0.5 0 -1", "1 1 2 -2 1 1 1 0 1 0"));
+    ASSERT_EQ(offset.status, 0) << offset.report;
+    const auto bent = offset.displacements(1).at(2);
+    expect_printed(bent[5], p * e * l / ei, "rotation");
+    expect_printed(bent[1], p * e * l * l / (2 * ei), "deflection");
+    expect_printed(bent[0], p * l / ea + e * p * e * l / ei, "stretch and swing");
+}
+
 // Fixed at I, moment released at J (RELJ 1) under a uniform load: a propped cantilever. Stations
 // at 3L/8 from the propped end, where the span moment peaks, and at L.
 TEST(BeamxJob, ReleasedEndMakesAProppedCantilever) {

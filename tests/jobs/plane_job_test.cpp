@@ -290,6 +290,52 @@ TEST(PlaneJob, ThickCylinderInPlaneStrainAndAxisymmetry) {
     EXPECT_NEAR(axisymmetric_strip(0) / lame_u, 0.91, 0.03);
 }
 
+TEST(PlaneJob, ThickSphereMeshedDownToTheAxis) {
+    // Radii 1 and 2, internal pressure 1, E 1000, nu 0.3: u(r) = p a^3 / (E (b^3 - a^3)) ((1 - 2 nu) r
+    // + (1 + nu) b^3 / (2 r^2)), 0.8e-3 inside and 0.3e-3 outside. 8 x 32 elements from the equator
+    // (Z = 0) to the axis (Y = 0); side I-J of the first ring on the inner face.
+    constexpr int nr = 8, nt = 32;
+    constexpr double inner = 0.8e-3, outer = 0.3e-3;
+    for (int f : {0, 1, 2}) {
+        Deck d;
+        d.group_card = "4 " + std::to_string(nr * nt) + " 1 1 0 " + std::to_string(f) + " 1";
+        for (int j = 0; j <= nt; ++j)
+            for (int i = 0; i <= nr; ++i) {
+                const double r = 1 + static_cast<double>(i) / nr, t = std::numbers::pi / 2 * j / nt;
+                d.add(j == nt ? 0 : r * std::cos(t), j == 0 ? 0 : r * std::sin(t),
+                      {1, j == nt ? 1 : 0, j == 0 ? 1 : 0, 1, 1, 1});
+            }
+        for (int j = 0; j < nt; ++j)
+            for (int i = 0; i < nr; ++i) {
+                const int a = j * (nr + 1) + i + 1;
+                d.elements.push_back(std::to_string(j * nr + i + 1) + " " + std::to_string(a + nr + 1) + " " +
+                                     std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                                     std::to_string(a + nr + 2) + " 1 0 0 1 1");
+            }
+        d.materials = "1 1 0 0 0\n0 1000 0 0 0.3\n0\n";
+        d.pressures = "1 1 1 0\n";
+        d.load_table = "1 1 1 " + std::to_string(1 + (nt - 1) * nr) + " " + std::to_string(nr) + "\n0\n";
+        d.factors = "1 0 0 0 0 0 0 0";
+        const PlaneJob job(d.text());
+        ASSERT_EQ(job.run.status, 0) << job.report;
+        // Radial displacement at the equator (Y) and at the poles (Z), inside and outside.
+        auto u = [&](int node, int axis) {
+            const auto row = test::node_row(job.report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1", node);
+            return row ? (*row)[axis] : 0.0;
+        };
+        const int pole = nt * (nr + 1) + 1;
+        EXPECT_NEAR(u(1, 1), inner, 0.01 * inner) << f;
+        EXPECT_NEAR(u(nr + 1, 1), outer, 0.01 * outer) << f;
+        if (f == 1) {
+            // The incompatible modes move the side on the axis radially: Q6 misses at the poles.
+            EXPECT_GT(std::abs(u(pole, 2) - inner), 0.05 * inner);
+        } else {
+            EXPECT_NEAR(u(pole, 2), inner, 0.01 * inner) << f;
+            EXPECT_NEAR(u(pole + nr, 2), outer, 0.01 * outer) << f;
+        }
+    }
+}
+
 TEST(PlaneJob, HydrostaticWallCarriesHalfGammaHSquared) {
     // A wall 1 wide, 5 high, water up to Z 4 on its face Y = 0 (sides I-J), gamma 10.
     Deck d;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -35,26 +36,7 @@ double parse_field(std::string t) {
     return t.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(t);
 }
 
-// The row of `node` in the table under `heading`, across page breaks; blank columns read 0.
-std::optional<Six> node_row(const std::string& report, const std::string& heading, int node) {
-    auto at = report.find("\n" + heading + "\n");
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream in(report.substr(at + 1));
-    std::string line;
-    std::getline(in, line);
-    char label[16];
-    std::snprintf(label, sizeof label, "%5d", node);
-    while (std::getline(in, line)) {
-        if (line.starts_with("OUTPUT SFORZI") || line.starts_with("REAZIONI") || line.starts_with("SPOSTAMENTI"))
-            break;
-        if (line.size() < 6 || line.compare(0, 5, label) != 0 || line[5] != ' ') continue;
-        line.resize(5 + 6 * 12, ' ');
-        Six v{};
-        for (std::size_t k = 0; k < 6; ++k) v[k] = parse_field(line.substr(5 + 12 * k, 12));
-        return v;
-    }
-    return std::nullopt;
-}
+using test::node_row;
 
 // The six values on the line after the element line of `element` (the centre), or of its corner
 // "Nodo I".."Nodo L" (forces and moments above the label line).
@@ -399,6 +381,86 @@ TEST(ShellJob, ScordelisLoRoof) {
     const double w16 = roof_edge_deflection(16);
     EXPECT_NEAR(w16, -0.3024, 0.03 * 0.3024);
     std::printf("Scordelis-Lo free edge mid-span: 16 x 16 %.5f\n", w16);
+}
+
+// A quarter of a doubly curved or cylindrical shell on an (n + 1) x (n + 1) grid of nodes, node
+// (i, j) at `position(i, j)` with restraints `codes(i, j)`; rotation springs on; 1 along +X at
+// node (0, 0) and -1 along Y at node (n, 0) for `loads` 2, or only the latter for 1.
+template <class Position, class Codes>
+std::string curved_shell_deck(int n, double e, double nu, double t, Position position, Codes codes, int loads) {
+    std::ostringstream d;
+    d << "INPUT\nGuscio curvo caricato\n" << (n + 1) * (n + 1) << " 1 1 0 0 0 0 0\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            d << j * (n + 1) + i + 1;
+            for (int c : codes(i, j)) d << ' ' << c;
+            for (double x : position(i, j)) d << ' ' << num(x);
+            d << " 0 0\n";
+        }
+    d << "SHELL\n6 " << n * n << " 1 1 1 0 0 0\n1 1 0 0 0\n0 " << num(e) << " 0 " << num(nu) << " 0 0 0\n";
+    for (int k = 0; k < 5; ++k) d << "0 0 0 0 0 0 0 0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1;
+            d << j * n + i + 1 << ' ' << a << ' ' << a + 1 << ' ' << a + n + 2 << ' ' << a + n + 1 << " 1 " << num(t)
+              << " 0 0 1\n";
+        }
+    d << "SOLVE\n";
+    if (loads == 2) d << "1 1 1 0 0 0 0 0\n";
+    d << n + 1 << " 1 0 " << (loads == 2 ? "-1" : "-0.25") << " 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
+    d << "STRES\n1\n0\nEND\n";
+    return d.str();
+}
+
+TEST(ShellJob, PinchedHemisphereAndPinchedCylinder) {
+    using Point = std::array<double, 3>;
+    using Codes = std::array<int, 6>;
+    const double pi = std::numbers::pi;
+    // Hemisphere with an 18 degree hole: R 10, t 0.04, E 6.825e7, nu 0.3, two pairs of opposite
+    // loads of 2 on the equator; published displacement under the load 0.094. A quarter between
+    // the X-Z and Y-Z planes, latitude 0 to 72 degrees, Z held at one load point.
+    const int nh = 8;
+    auto sphere = [&](int i, int j) {
+        const double th = pi / 2 * i / nh, phi = 72.0 * pi / 180 * j / nh;
+        return Point{i == nh ? 0.0 : 10 * std::cos(phi) * std::cos(th), i == 0 ? 0.0 : 10 * std::cos(phi) * std::sin(th),
+                     10 * std::sin(phi)};
+    };
+    auto sphere_codes = [&](int i, int j) {
+        Codes c{};
+        if (i == 0) c = {0, 1, 0, 1, 0, 1};
+        if (i == nh) c = {1, 0, 0, 0, 1, 1};
+        if (i == 0 && j == 0) c[2] = 1;
+        return c;
+    };
+    TempDir hemisphere_dir;
+    const JobRun h = run_deck(hemisphere_dir, curved_shell_deck(nh, 6.825e7, 0.3, 0.04, sphere, sphere_codes, 2));
+    ASSERT_EQ(h.run.status, 0) << h.run.err;
+    const auto under_load = node_row(h.report, displacements, 1);
+    ASSERT_TRUE(under_load.has_value());
+    EXPECT_NEAR((*under_load)[0], 0.094, 0.02 * 0.094);
+
+    // Cylinder R 300, L 600, t 3, E 3e6, nu 0.3 between rigid diaphragms, pinched by 1 at
+    // mid-length top and bottom: published 1.8248e-5 under the load. An eighth: the angle from
+    // the X axis to the top, Z from mid-length to the diaphragm.
+    const int nc = 24;
+    auto cylinder = [&](int i, int j) {
+        const double th = pi / 2 * i / nc;
+        return Point{i == nc ? 0.0 : 300 * std::cos(th), i == 0 ? 0.0 : 300 * std::sin(th), 300.0 * j / nc};
+    };
+    auto cylinder_codes = [&](int i, int j) {
+        Codes c{};
+        if (j == 0) c[2] = c[3] = c[4] = 1;
+        if (i == nc) c[0] = c[4] = c[5] = 1;
+        if (i == 0) c[1] = c[3] = c[5] = 1;
+        if (j == nc) c[0] = c[1] = c[5] = 1;
+        return c;
+    };
+    TempDir cylinder_dir;
+    const JobRun c = run_deck(cylinder_dir, curved_shell_deck(nc, 3e6, 0.3, 3, cylinder, cylinder_codes, 1));
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    const auto pinched = node_row(c.report, displacements, nc + 1);
+    ASSERT_TRUE(pinched.has_value());
+    EXPECT_NEAR((*pinched)[1], -1.8248e-5, 0.02 * 1.8248e-5);
 }
 
 TEST(ShellJob, SimplySupportedPlateFrequency) {

@@ -120,6 +120,51 @@ const std::string material = "1 1 0 0 0 0 0 0\n0 1200 0 0 0.25 0 0\n0 0 0 0 0 0\
 const std::string multipliers = "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n";
 const std::string bricks = "1 1 5 6 2 3 7 8 4 1 0 4\n4 13 17 18 14 15 19 20 16 1 0 4\n";
 
+TEST(SolidJob, ColumnUnderWeightFacePressureAndHeat) {
+    // A column of four unit bricks along Z (E 1200, nu 0, weight 10 per unit volume), its foot held
+    // along Z. Case 1: its weight; case 2: 5 on the top face; case 3: 100 degrees of heat with
+    // alpha 1e-5, free to grow. Linear bricks give a bar's node values exactly.
+    std::ostringstream d;
+    d << "INPUT\nColonna di brick\n20 -1 3 0 0 0 0 0\n";
+    const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int level = 0, n = 1; level <= 4; ++level)
+        for (const auto& c : corner) {
+            const bool foot = level == 0;
+            d << n << ' ' << (foot && n == 1) << ' ' << (foot && n <= 2) << ' ' << foot << " 1 1 1 " << c[0] << ' '
+              << c[1] << ' ' << level << " 100 0\n";
+            ++n;
+        }
+    d << "SOLID\n5 4 1 1 1 0\n1 1 10 0 0 0 0 0\n0 1200 0 0 0 0 0\n0 0 0 1e-5 0 0\n1 1 5 5 0\n"
+         "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n-1 0 0 0 0 0 0 0\n0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+         "2 1 4 0 0\n0 0 0 0 0\n1 1 2 3 4 5 6 7 8 1 0 4\n4 13 14 15 16 17 18 19 20 1 0 4\n"
+         "SOLVE\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n0 1 0 0 0 0 0 0\n0 0 1 0 0 0 0 0\nSTRES\n0\nEND\n";
+    const SolidJob job(d.str());
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    auto w = [&](int c, int node, int axis) {
+        return test::node_table(job.report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   " + std::to_string(c))
+            .at(node)[axis];
+    };
+    constexpr double e = 1200, weight = 10, p = 5, strain = 1e-5 * 100;
+    for (int top : {17, 19}) {
+        EXPECT_NEAR(w(1, top, 2), -weight * 16 / (2 * e), 1e-5);  // w L^2 / 2E, five digits printed
+        EXPECT_NEAR(w(2, top, 2), -p * 4 / e, 2e-6);
+        EXPECT_NEAR(w(3, top, 2), strain * 4, 1e-8);
+    }
+    EXPECT_NEAR(w(1, 9, 2), -weight * (4 * 2 - 2) / e, 1e-5);  // w (L z - z^2 / 2) / E at z = 2
+    EXPECT_NEAR(w(3, 19, 0), strain, 1e-8);
+    EXPECT_NEAR(w(3, 19, 1), strain, 1e-8);
+
+    // Centre S-zz: the weight above each centre; the pressure throughout; nothing when heated freely.
+    const auto points = stress_points(job.report);
+    ASSERT_EQ(points.size(), 12u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(points[k].values[2], -weight * (3.5 - k), 1e-3) << k;
+        EXPECT_NEAR(points[k].values[7], -weight * (3.5 - k), 1e-3) << k;  // S-Min
+        EXPECT_NEAR(points[4 + k].values[2], -p, 1e-3) << k;
+        for (int v : {0, 1, 2, 3, 4, 5}) EXPECT_NEAR(points[8 + k].values[v], 0.0, 1e-9) << k;
+    }
+}
+
 TEST(SolidJob, BadCardsStopWithTheirCode) {
     struct Case {
         const char* what;

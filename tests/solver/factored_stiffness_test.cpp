@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <utility>
 
 #include "solver/dense_pencil.hpp"
 #include "solver/factored_model.hpp"
@@ -70,6 +72,67 @@ INSTANTIATE_TEST_SUITE_P(, FactoredStiffnessLayouts,
                                            Layout{23, 12, 5},   // band over three blocks
                                            Layout{23, 12, 3},   // over four, last block short
                                            Layout{23, 1, 6}));  // diagonal only
+
+// Both sweeps written out one row and one update at a time, in the order the solve keeps:
+// forward over the rows above (nearest last), z / D, then back over the rows below (nearest first).
+void plain_sweeps(const std::vector<EquationBlock>& blocks, int equations, VectorBlock& x)
+{
+    const int rows = blocks.front().shape().rows;
+    auto row = [&](int g) { return std::as_const(blocks[std::size_t(g / rows)]).view().row(g % rows); };
+    auto extent = [&](int g) { return std::as_const(blocks[std::size_t(g / rows)]).view().extent(g % rows); };
+    for (int j = 0; j < x.columns(); ++j) {
+        std::vector<double> w(std::size_t(blocks.size()) * rows, 0.0);
+        for (int g = 0; g < equations; ++g) w[std::size_t(g)] = x(g, j);
+        const int n = int(w.size());
+        for (int g = 0; g < n; ++g)
+            for (int k = std::max(0, g - blocks.front().shape().band + 1); k < g; ++k)
+                if (row(k)[0] != 0.0 && g - k < extent(k) && row(k)[g - k] != 0.0)
+                    w[std::size_t(g)] = w[std::size_t(g)] - row(k)[g - k] * w[std::size_t(k)];
+        for (int g = 0; g < n; ++g)
+            if (row(g)[0] != 0.0) w[std::size_t(g)] *= 1.0 / row(g)[0];
+        for (int g = n - 1; g >= 0; --g)
+            if (row(g)[0] != 0.0)
+                for (int t = 1; t < extent(g); ++t)
+                    if (row(g)[t] != 0.0) w[std::size_t(g)] = w[std::size_t(g)] - row(g)[t] * w[std::size_t(g + t)];
+        for (int g = 0; g < equations; ++g) x(g, j) = w[std::size_t(g)];
+    }
+}
+
+// The solve sweeps several rows at a time; every value keeps the bits of the plain sweeps, over
+// bands wider than a block, uncoupled rows, a short last block and vector counts around the
+// vector widths.
+TEST(FactoredStiffness, SolveGivesTheBitsOfThePlainSweeps)
+{
+    struct Case { int equations, band, block_size, vectors; };
+    for (const Case c : {Case{61, 19, 7, 28}, Case{50, 9, 50, 7}, Case{45, 30, 11, 1}, Case{40, 1, 6, 3}}) {
+        std::mt19937 rng(unsigned(c.equations + c.band));
+        testing::Dense k = random_band_spd(c.equations, c.band, rng);
+        for (int i = 3; i < c.equations; i += 5)
+            for (int j = 0; j < c.equations; ++j)
+                if (j != i) k(i, j) = k(j, i) = 0.0;
+        const int band = std::max(1, testing::half_band(k));
+        const int count = (c.equations - 1) / c.block_size + 1;
+        std::vector<EquationBlock> blocks(std::size_t(count), EquationBlock(BlockShape{c.block_size, band, 0}));
+        for (int e = 0; e < c.equations; ++e)
+            for (int d = 0; d < band && e + d < c.equations; ++d)
+                blocks[std::size_t(e / c.block_size)].view().band(e % c.block_size, d) = k(e, e + d);
+        MemoryPageFile file;
+        PagedStoreWriter writer(file);
+        factor_blocks(blocks, c.equations, writer);
+        PagedStoreReader reader(file);
+        const FactoredStiffness stiffness(reader, c.block_size, band, count, c.equations);
+
+        VectorBlock x(c.equations, c.vectors);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (double& v : x.values()) v = rng() % 6 == 0 ? -0.0 : u(rng);
+        VectorBlock want = x;
+        plain_sweeps(blocks, c.equations, want);
+        stiffness.solve(x);
+        EXPECT_EQ(std::memcmp(x.values().data(), want.values().data(), x.values().size() * sizeof(double)), 0)
+            << c.equations << " equations, band " << band << ", blocks of " << c.block_size << ", "
+            << c.vectors << " vectors";
+    }
+}
 
 }  // namespace
 }  // namespace klt

@@ -116,7 +116,8 @@ TEST(RowUpdates, EveryPanelKernelMatchesTheSourcesOneByOneBitForBit) {
                     for (double& f : p.factors) f = random() % 2 ? 0.0 : -0.0;
                 sources.push_back(p);
             }
-            std::vector<std::vector<double>> start(std::size_t(c.rows), std::vector<double>(std::size_t(c.columns - c.first)));
+            const std::vector<double> blank(std::size_t(c.columns - c.first));
+            std::vector<std::vector<double>> start(std::size_t(c.rows), blank);
             for (auto& row : start)
                 for (double& x : row) x = trial == 2 || (trial == 5 && random() % 2) ? -0.0 : value(random);
             auto want = start;
@@ -131,7 +132,9 @@ TEST(RowUpdates, EveryPanelKernelMatchesTheSourcesOneByOneBitForBit) {
                         << name << " rows " << c.rows << " columns " << c.columns << " trial " << trial << " row " << r;
             };
             for (std::string_view kernel : row_kernels_available())
-                run(kernel, [&](double* const* dest) { subtract_panel_with(kernel, sources, dest, c.rows, c.first, c.columns); });
+                run(kernel, [&](double* const* dest) {
+                    subtract_panel_with(kernel, sources, dest, c.rows, c.first, c.columns);
+                });
             run("chosen", [&](double* const* dest) { subtract_panel(sources, dest, c.rows, c.first, c.columns); });
         }
     }

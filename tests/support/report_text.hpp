@@ -3,7 +3,9 @@
 #include "job/solver_error.hpp"
 
 #include <array>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,50 @@ inline NodeValues node_table(const std::string& report, const std::string& title
         std::array<double, 6> values{};
         for (int k = 0; k < 6; ++k) values[k] = report_number(line.substr(5 + 12 * k, 12));
         table[std::stoi(line.substr(0, 5))] = values;
+    }
+    return table;
+}
+
+// The row of `node` in the node table under `heading`, across page breaks; blank columns read 0.
+inline std::optional<std::array<double, 6>> node_row(const std::string& report, const std::string& heading, int node) {
+    auto at = report.find("\n" + heading + "\n");
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream in(report.substr(at + 1));
+    std::string line;
+    std::getline(in, line);
+    char label[16];
+    std::snprintf(label, sizeof label, "%5d", node);
+    while (std::getline(in, line)) {
+        if (line.starts_with("OUTPUT SFORZI") || line.starts_with("REAZIONI") || line.starts_with("SPOSTAMENTI"))
+            break;
+        if (line.size() < 6 || line.compare(0, 5, label) != 0 || line[5] != ' ') continue;
+        line.resize(5 + 6 * 12, ' ');
+        std::array<double, 6> v{};
+        for (std::size_t k = 0; k < 6; ++k) v[k] = report_number(line.substr(5 + 12 * k, 12));
+        return v;
+    }
+    return std::nullopt;
+}
+
+// The BEAM element table under `title`: per element, end I's six forces then end J's (the line
+// after the element's, which carries its material).
+inline std::map<int, std::array<double, 12>> beam_end_forces(const std::string& report, const std::string& title) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line) && line != title) {}
+    while (std::getline(in, line) && line.rfind(" Mat.", 0) != 0) {}
+    std::map<int, std::array<double, 12>> table;
+    std::string end_j;
+    while (std::getline(in, line) && (line.empty() || is_node_row(line))) {
+        if (line.empty() || !std::getline(in, end_j)) continue;
+        std::array<double, 12> forces{};
+        line.resize(77, ' ');
+        end_j.resize(77, ' ');
+        for (int k = 0; k < 6; ++k) {
+            forces[k] = report_number(line.substr(5 + 12 * k, 12));
+            forces[6 + k] = report_number(end_j.substr(5 + 12 * k, 12));
+        }
+        table[std::stoi(line.substr(0, 5))] = forces;
     }
     return table;
 }
