@@ -15,6 +15,8 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace klt {
@@ -230,6 +232,41 @@ TEST(PlaneJob, CantileverAsAMembraneInSpace) {
         EXPECT_NEAR(job.displacements().at(10)[1], -0.8, 1e-4) << kanal;
         // The record keeps KANAL as read.
         EXPECT_EQ(job.group_header()[4], kanal[0] - '0');
+    }
+}
+
+TEST(PlaneJob, TiltedMembranePatchHeldAcrossItsPlane) {
+    // Four membranes (Q4) in a plane tilted by 30 degrees about Y, an inner node out of place,
+    // pulled along the plane by a stress of 100 (E 1000, nu 0.3, thickness 0.1): u = 0.1 a along
+    // the plane, v = -0.03 b. Rigid BOUND springs hold the free nodes along the normal.
+    const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+    Deck d;
+    d.group_card = "3 4 1 1 1 0 0";
+    d.materials = "1 1 0 0 0\n0 1000 0 0 0.3\n0\n";
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 2; ++i) {
+            const double a = i == 1 && j == 1 ? 1.17 : i, b = i == 1 && j == 1 ? 0.86 : j;
+            d.nodes.push_back({a * c, b, a * s, {i == 0, i == 0 && j == 0, i == 0, 1, 1, 1}});
+        }
+    d.elements = {"1 1 2 5 4 1 0 0 1 0.1", "2 2 3 6 5 1 0 0 1 0.1", "3 4 5 8 7 1 0 0 1 0.1", "4 5 6 9 8 1 0 0 1 0.1"};
+    std::ostringstream loads, springs;
+    loads.precision(15);
+    springs.precision(15);
+    for (const auto& [node, force] : {std::pair{3, 5.0}, {6, 10.0}, {9, 5.0}})
+        loads << node << " 1 " << force * c << " 0 " << force * s << " 0 0 0\n";
+    d.loads = loads.str();
+    springs << "BOUND\n7 6 0\n0 0 0 0 0 0 0 0\n";
+    for (int node : {2, 3, 5, 6, 8, 9}) springs << node << " 0 " << -s << " 0 " << c << " 1 0 0 0 0 0\n";
+    std::string deck = d.text();
+    deck.replace(deck.find(" -1 1 0 0 0 0 0"), 15, " -2 1 0 0 0 0 0");
+    deck.insert(deck.find("SOLVE\n"), springs.str());
+    const PlaneJob job(deck);
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    const auto u = job.displacements();
+    for (const auto& [node, a, b] : {std::tuple{5, 1.17, 0.86}, {9, 2.0, 2.0}}) {
+        EXPECT_NEAR(u.at(node)[0], 0.1 * a * c, 1e-4 * 0.1 * a) << node;
+        EXPECT_NEAR(u.at(node)[1], -0.03 * b, 1e-4 * 0.03 * b) << node;
+        EXPECT_NEAR(u.at(node)[2], 0.1 * a * s, 1e-4 * 0.1 * a) << node;
     }
 }
 
