@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
@@ -234,6 +235,21 @@ void Listing::close_report() {
 
 namespace {
 
+// No byte below 32 or from 127 up, eight bytes at a time.
+bool plain_ascii(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t below_32 = (w - 32 * ones) & ~w & highs;
+        const std::uint64_t from_127 = ((w + ones) | w) & highs;
+        if ((below_32 | from_127) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 32 || static_cast<unsigned char>(text[i]) >= 127) return false;
+    return true;
+}
+
 // A report line as written: the text in UTF-8 (from Latin-1), then LF. `printed` takes the first
 // printed columns only, with control characters as blanks (a form feed or Ctrl-Z in a title or a
 // comment cannot break the report's pages). Trailing blanks are dropped either way.
@@ -241,6 +257,14 @@ class ReportText {
 public:
     ReportText(std::string_view text, bool printed) {
         if (printed) text = text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns));
+        // Nearly every line is plain printable ASCII: then it is the text itself, blanks cut off.
+        if (plain_ascii(text) && text.size() < local_.size()) {
+            text = trim_right(text);
+            std::copy(text.begin(), text.end(), line_);
+            size_ = text.size();
+            line_[size_++] = '\n';
+            return;
+        }
         if (2 * text.size() + 1 > local_.size()) {
             long_.resize(2 * text.size() + 1);
             line_ = long_.data();
