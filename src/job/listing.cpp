@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
@@ -85,7 +86,7 @@ void Listing::list_line(std::string_view text, int nskip, int style) {
     if (words_.output_state != 1 || !report_ || nskip < 0 || style < 0) return;
     if (page_line_ == 1 && page_number_ > 0) write_report_heading();
     if (nskip == 0) {
-        write_report_text(printed_part(text).view());
+        write_printed_line(text);
         if (++page_line_ > file_page_length_) page_check(report_only);
     } else {
         page_line_ += nskip;
@@ -112,7 +113,7 @@ void Listing::write_report_heading() {
     write_report_text(heading(true));
     write_report_text({});
     if (!trim_right(status_.title).empty()) {
-        write_report_text(printed_part("Tit.: " + status_.title).view());
+        write_printed_line("Tit.: " + status_.title);
         page_line_ = 6;
     } else {
         page_line_ = 5;
@@ -232,28 +233,80 @@ void Listing::close_report() {
         throw IoError(report_path_.string(), report_unit, "chiusura", std::strerror(errno));
 }
 
-void Listing::write_report_text(std::string_view text) {
-    // Lines end in LF, keep no trailing blanks, and are UTF-8 on disk; a line goes out in one piece.
-    text = trim_right(text);
-    std::array<char, 2 * 128 + 1> local;
-    std::string long_line;
-    char* line = local.data();
-    if (2 * text.size() + 1 > local.size()) {
-        long_line.resize(2 * text.size() + 1);
-        line = long_line.data();
+namespace {
+
+// No byte below 32 or from 127 up, eight bytes at a time.
+bool plain_ascii(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t below_32 = (w - 32 * ones) & ~w & highs;
+        const std::uint64_t from_127 = ((w + ones) | w) & highs;
+        if ((below_32 | from_127) != 0) return false;
     }
-    std::size_t n = 0;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            line[n++] = c;
-        } else {
-            line[n++] = static_cast<char>(0xC0 | (byte >> 6));
-            line[n++] = static_cast<char>(0x80 | (byte & 0x3F));
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 32 || static_cast<unsigned char>(text[i]) >= 127) return false;
+    return true;
+}
+
+// A report line as written: the text in UTF-8 (from Latin-1), then LF. `printed` takes the first
+// printed columns only, with control characters as blanks (a form feed or Ctrl-Z in a title or a
+// comment cannot break the report's pages). Trailing blanks are dropped either way.
+class ReportText {
+public:
+    ReportText(std::string_view text, bool printed) {
+        if (printed) text = text.substr(0, std::min<std::size_t>(text.size(), Listing::printed_columns));
+        // Nearly every line is plain printable ASCII: then it is the text itself, blanks cut off.
+        if (plain_ascii(text) && text.size() < local_.size()) {
+            text = trim_right(text);
+            std::copy(text.begin(), text.end(), line_);
+            size_ = text.size();
+            line_[size_++] = '\n';
+            return;
         }
+        if (2 * text.size() + 1 > local_.size()) {
+            long_.resize(2 * text.size() + 1);
+            line_ = long_.data();
+        }
+        std::size_t n = 0;
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                line_[n++] = printed && (byte < 32 || byte == 127) ? ' ' : c;
+                if (line_[n - 1] != ' ') size_ = n;
+            } else {
+                line_[n++] = static_cast<char>(0xC0 | (byte >> 6));
+                line_[n++] = static_cast<char>(0x80 | (byte & 0x3F));
+                size_ = n;
+            }
+        }
+        line_[size_++] = '\n';
     }
-    line[n++] = '\n';
-    if (std::fwrite(line, 1, n, report_) != n)
+    const char* data() const { return line_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::array<char, 2 * 128 + 1> local_;
+    std::string long_;
+    char* line_ = local_.data();
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+void Listing::write_report_text(std::string_view text) {
+    const ReportText line(text, false);
+    write_report_bytes(line.data(), line.size());
+}
+
+void Listing::write_printed_line(std::string_view text) {
+    const ReportText line(text, true);
+    write_report_bytes(line.data(), line.size());
+}
+
+void Listing::write_report_bytes(const char* bytes, std::size_t size) {
+    if (std::fwrite(bytes, 1, size, report_) != size)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
 

@@ -77,6 +77,8 @@ private:
     bool screen_on() const;
     void write_screen_heading();
     void write_report_text(std::string_view text);
+    void write_printed_line(std::string_view text);  // its printed columns, controls as blanks
+    void write_report_bytes(const char* bytes, std::size_t size);
     void write_report_heading();
     void wait_while_paused() const;
 
