@@ -57,8 +57,8 @@ TEST(BeamSection, SquareTorsionAndZeroDimensions)
 
 TEST(BeamSection, FlangeAndWebFromItsRectangles)
 {
-    // Web d4 thick over the whole depth d1; flange d3 thick reaching d2 along local 2 from the
-    // web's outer face, centred on the depth.
+    // A T: flange d1 wide along local 3 and d4 thick; web d3 thick reaching the overall depth d2
+    // along local 2 from the flange's outer face, centred on the flange.
     const double d1 = 0.6, d2 = 0.4, d3 = 0.05, d4 = 0.08;
     const Composite c = composite({{0, d4, -d1 / 2, d1 / 2}, {d4, d2, -d3 / 2, d3 / 2}});
     const auto s = beam_section_properties(dims(d1, d2, d3, d4), 2);
