@@ -64,69 +64,6 @@ float result_real(double value) {
     return static_cast<float>(value);
 }
 
-namespace {
-
-using Wide = unsigned __int128;
-
-constexpr auto powers_of_ten = [] {
-    std::array<Wide, 39> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-    return p;
-}();
-
-// The seven significant digits of a positive finite float, rounded to nearest with ties to even
-// from its exact value, and the exponent of the 0.ddddddd form. The float is m 2^e; scaled by
-// 10^s it is the fraction n / d, worked out exactly in 128 bits. That holds for every float from
-// 1e-24 up; false below, where the caller takes to_chars' exact digits instead.
-bool exact_seven_digits(float value, std::uint32_t& digits, int& exponent) {
-    if (value < 1e-24f) return false;  // a normal float, so m has its leading bit
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const std::uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;   // value = m 2^e, m in [2^23, 2^24)
-    int e = static_cast<int>((bits >> 23) & 0xFFu) - 150;
-    // floor(log10(2^(e + 23))) = floor(log10(value)) or one below it; 78913 / 2^18 is log10(2)
-    // rounded up, exact in this form across the float range.
-    int k = ((e + 23) * 78913) >> 18;
-    constexpr Wide low = 1000000, high = 10000000;
-    for (;;) {
-        const int s = 6 - k;
-        // n / (10^t 2^shift): a denominator that is a power of two alone is a shift.
-        Wide n = m;
-        int shift = 0;
-        if (e >= 0) n <<= e;
-        else shift = -e;
-        Wide q = 0, r = 0, d = 0;
-        if (s >= 0) {
-            n *= powers_of_ten[static_cast<std::size_t>(s)];
-            q = n >> shift;
-            d = Wide{1} << shift;
-            r = n & (d - 1);
-        } else {
-            d = powers_of_ten[static_cast<std::size_t>(-s)] << shift;
-            q = n / d;
-            r = n - q * d;
-        }
-        if (q >= high) {
-            ++k;
-            continue;
-        }
-        if (q < low) {
-            --k;
-            continue;
-        }
-        if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;
-        if (q == high) {
-            q = low;
-            ++k;
-        }
-        digits = static_cast<std::uint32_t>(q);
-        exponent = k + 1;
-        return true;
-    }
-}
-
-}  // namespace
-
 void put_result_real_field(char* out, float value) {
     const auto place_right = [out](std::string_view text) {
         std::memset(out, ' ', result_field_width - text.size());
@@ -139,16 +76,18 @@ void put_result_real_field(char* out, float value) {
         return;
     }
     // Seven significant digits 0.ddddddd and the exponent, rounded as printf's %.6E rounds.
-    std::uint32_t digits = 0;
+    std::uint64_t digits = 0;
     int exponent = 0;
-    if (!exact_seven_digits(std::abs(value), digits, exponent)) {
+    if (exact_significant_digits(std::abs(static_cast<double>(value)), 7, digits, exponent)) {
+        ++exponent;
+    } else {
         char buffer[32];  // d.dddddde-xx
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(std::abs(value)),
                                        std::chars_format::scientific, 6).ptr;
         std::from_chars(buffer + 9 + (buffer[9] == '+'), end, exponent);
         exponent += 1;
-        digits = static_cast<std::uint32_t>(buffer[0] - '0');
-        for (int i = 2; i < 8; ++i) digits = 10 * digits + static_cast<std::uint32_t>(buffer[i] - '0');
+        digits = static_cast<std::uint64_t>(buffer[0] - '0');
+        for (int i = 2; i < 8; ++i) digits = 10 * digits + static_cast<std::uint64_t>(buffer[i] - '0');
     }
     out[0] = value < 0 ? '-' : '0';
     out[1] = '.';
