@@ -17,6 +17,13 @@ std::uint32_t word_at(std::span<const std::int32_t> bits, std::size_t w) {
     return static_cast<std::uint32_t>(bits[w]);
 }
 
+// The bitmap word of the `count` (at most 32) values from `values`.
+std::uint32_t nonzero_word(const double* values, int count) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < count; ++i) word |= static_cast<std::uint32_t>(values[i] != 0.0) << (31 - i);
+    return word;
+}
+
 }  // namespace
 
 int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
@@ -29,9 +36,7 @@ int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
     // are kept, else one set bit after the other. kept never passes the place read.
     for (int w = 0; w < words; ++w) {
         const int first = 32 * w;
-        const int count = std::min(32, n - first);
-        std::uint32_t word = 0;
-        for (int i = 0; i < count; ++i) word |= static_cast<std::uint32_t>(values[first + i] != 0.0) << (31 - i);
+        std::uint32_t word = nonzero_word(values + first, std::min(32, n - first));
         bits[w] = static_cast<std::int32_t>(word);
         if (word == ~0u) {
             if (kept != first) std::memmove(values + kept, values + first, 32 * sizeof(double));
@@ -59,8 +64,7 @@ int pack_nonzeros_to(std::span<const double> v, int n, std::span<std::int32_t> b
     for (int w = 0; w < bitmap_words(n); ++w) {
         const int first = 32 * w;
         const int count = std::min(32, n - first);
-        std::uint32_t word = 0;
-        for (int i = 0; i < count; ++i) word |= static_cast<std::uint32_t>(values[first + i] != 0.0) << (31 - i);
+        const std::uint32_t word = nonzero_word(values + first, count);
         bits[w] = static_cast<std::int32_t>(word);
         if (word == ~0u) {
             std::copy_n(values + first, 32, out + k);
