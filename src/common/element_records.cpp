@@ -107,22 +107,25 @@ void write_packed(RecordBuilder& out, ValuePieces pieces, std::span<const std::i
     // Every value is written and the count moves on only for a kept one (no branch to mispredict);
     // the builder has room for all of them.
     std::byte* values = out.room(8 * static_cast<std::size_t>(std::max(n, 1)));
+    constexpr std::uint32_t first_bit = 0x80000000u;
     int kept = 0;
-    int index = 0;
+    std::uint32_t bit = first_bit;  // the entry's bit in its word
     std::uint32_t word = 0;
     for (auto piece : pieces)
         for (double v : piece) {
             const bool keep = v != 0.0;
             put_f64(values + 8 * static_cast<std::size_t>(kept), v);
             kept += keep;
-            word |= static_cast<std::uint32_t>(keep) << (31 - index % 32);
-            if (++index % 32 == 0) {
+            word |= keep ? bit : 0u;
+            bit >>= 1;
+            if (bit == 0) {
                 out.i32_at(bits_at, static_cast<std::int32_t>(word));
                 bits_at += 4;
                 word = 0;
+                bit = first_bit;
             }
         }
-    if (index % 32 != 0) out.i32_at(bits_at, static_cast<std::int32_t>(word));
+    if (bit != first_bit) out.i32_at(bits_at, static_cast<std::int32_t>(word));
     if (kept == 0) {
         const auto first = std::ranges::find_if(pieces, [](auto piece) { return !piece.empty(); });
         put_f64(values, first == pieces.end() ? 0.0 : first->front());

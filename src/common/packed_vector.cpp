@@ -47,6 +47,38 @@ int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits) {
     return std::max(kept, 1);
 }
 
+int pack_nonzeros_to(std::span<const double> v, int n, std::span<std::int32_t> bits, std::span<double> kept) {
+    assert(n >= 0 && v.size() >= static_cast<std::size_t>(std::max(n, 1)));
+    assert(kept.size() >= static_cast<std::size_t>(std::max(n, 1)));
+    assert(bits.size() >= static_cast<std::size_t>(bitmap_words(n)));
+    const double* values = v.data();
+    double* out = kept.data();
+    int k = 0;
+    // A word's bits first; then all 32 values at once, or each value written and the count moved
+    // on only for a kept one (the source is not the target, so nothing waits on a store).
+    for (int w = 0; w < bitmap_words(n); ++w) {
+        const int first = 32 * w;
+        const int count = std::min(32, n - first);
+        std::uint32_t word = 0;
+        for (int i = 0; i < count; ++i) word |= static_cast<std::uint32_t>(values[first + i] != 0.0) << (31 - i);
+        bits[w] = static_cast<std::int32_t>(word);
+        if (word == ~0u) {
+            std::copy_n(values + first, 32, out + k);
+            k += 32;
+        } else if (word != 0) {
+            for (int i = 0; i < count; ++i) {
+                out[k] = values[first + i];
+                k += static_cast<int>((word >> (31 - i)) & 1u);
+            }
+        }
+    }
+    if (k == 0) {  // the first value stands alone
+        out[0] = values[0];
+        k = 1;
+    }
+    return k;
+}
+
 void unpack_nonzeros(std::span<double> v, int n, std::span<const std::int32_t> bits, int kept) {
     assert(check_packed_bitmap(n, bits, kept) == PackedStatus::ok);
     assert(v.size() >= static_cast<std::size_t>(n));

@@ -14,6 +14,10 @@ constexpr int bitmap_words(int n) { return (n - 1) / 32 + 1; }
 // at least 1: with nothing kept, v[0] stays as the one stored value. v holds max(n, 1) values.
 int pack_nonzeros(std::span<double> v, int n, std::span<std::int32_t> bits);
 
+// The same into a vector of its own: the kept values of v[0..n) go to `kept` (max(n, 1) places),
+// v is left as it is.
+int pack_nonzeros_to(std::span<const double> v, int n, std::span<std::int32_t> bits, std::span<double> kept);
+
 // Expands in place the `kept` values at the front of v back to v[0..n), zeros where the bit is
 // clear. kept == n means the vector was stored whole and is left as it is.
 // The bitmap must have passed check_packed_bitmap.

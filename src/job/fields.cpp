@@ -16,13 +16,6 @@ namespace {
 
 std::string stars(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), '*'); }
 
-std::string right_justified(std::string_view text, int width) {
-    if (std::cmp_greater(text.size(), width)) return stars(width);
-    std::string out(static_cast<std::size_t>(width), ' ');
-    std::copy(text.begin(), text.end(), out.end() - static_cast<std::ptrdiff_t>(text.size()));
-    return out;
-}
-
 // An overflowed or undefined value never reaches the report: a job that printed one could still
 // end as if all were well.
 [[noreturn]] void non_finite() { report_solver_error(non_finite_result); }
@@ -53,10 +46,21 @@ constexpr std::size_t fixed_room = 312;
 
 std::string field_i(long long value, int width) {
     if (width <= 0) return {};
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    assert(ec == std::errc{});
-    return right_justified(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
+    // Digits from the right end of the field, then the sign; asterisks when they do not fit.
+    std::string out(static_cast<std::size_t>(width), ' ');
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    char* at = out.data() + out.size();
+    do {
+        if (at == out.data()) return stars(width);
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        if (at == out.data()) return stars(width);
+        *--at = '-';
+    }
+    return out;
 }
 
 std::string field_f(double value, int width, int decimals) {

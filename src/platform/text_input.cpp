@@ -48,9 +48,15 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& code) {
 void append_decoded(std::string& out, std::string_view raw) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     for (std::size_t i = 0; i < raw.size();) {
+        // Plain ASCII goes over in runs.
+        std::size_t run = i;
+        while (run < raw.size() && static_cast<unsigned char>(raw[run]) < 0x80 && raw[run] != '\t') ++run;
+        out.append(raw.data() + i, run - i);
+        i = run;
+        if (i == raw.size()) break;
         const char c = raw[i];
         if (static_cast<unsigned char>(c) < 0x80) {
-            out.push_back(c == '\t' ? ' ' : c);
+            out.push_back(' ');  // a tab
             ++i;
             continue;
         }

@@ -71,15 +71,17 @@ void assemble_element(const ElementMatrices& element, std::span<const double> co
 
 PairElements::PairElements(const ElementSource& elements, int pair_count, int pair_equations)
     : first_(std::size_t(pair_count) + 1, 0) {
-    // Pairs of one element, each once: freedoms are few, so a look back is enough.
+    // Pairs of one element, each once: freedoms are few, so a look back over the pairs already
+    // taken is enough.
+    std::vector<int> pairs;
     const auto for_each_pair = [&](std::span<const int> location, auto&& take) {
-        for (std::size_t i = 0; i < location.size(); ++i) {
-            if (location[i] <= 0) continue;
-            const int p = (location[i] - 1) / pair_equations;
-            bool seen = false;
-            for (std::size_t k = 0; k < i && !seen; ++k)
-                seen = location[k] > 0 && (location[k] - 1) / pair_equations == p;
-            if (!seen && p < pair_count) take(p);
+        pairs.clear();
+        for (const int lm : location) {
+            if (lm <= 0) continue;
+            const int p = (lm - 1) / pair_equations;
+            if (p >= pair_count || std::find(pairs.begin(), pairs.end(), p) != pairs.end()) continue;
+            pairs.push_back(p);
+            take(p);
         }
     };
     for (std::size_t n = 0; n < elements.count; ++n)

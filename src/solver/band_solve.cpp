@@ -34,12 +34,15 @@ std::vector<double> reduced_load_records(std::span<const EquationBlock> blocks) 
     return records;
 }
 
-std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& directory,
-                                 BlockShape shape, std::span<const double> reduced_loads,
-                                 const BlockProgress& progress) {
+namespace {
+
+// Back-substitution from the last block to the first; load_block(b, into) puts block b's factored
+// band and row extents into `into`.
+std::vector<double> back_substitute_blocks(int nblock, BlockShape shape, std::span<const double> reduced_loads,
+                                           const BlockProgress& progress,
+                                           const std::function<void(int, BlockView)>& load_block) {
     const int nlc = shape.loads;
     const int neqb = shape.rows;
-    const int nblock = int(directory.size());
     const std::size_t record = std::size_t(nlc) * neqb;
     std::vector<double> solution(record * nblock);
     if (nlc == 0) return solution;
@@ -49,8 +52,7 @@ std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& 
     EquationBlock factored(shape);
     for (int b = nblock - 1; b >= 0; --b) {
         if (progress) progress(b + 1);
-        store.seek(directory[b]);
-        read_factored_block(store, factored.view());
+        load_block(b, factored.view());
         for (int c = 0; c < nlc; ++c) {
             double* w = window.data() + c * column;
             std::copy_backward(w, w + column - neqb, w + column);  // the window moves down a block
@@ -62,6 +64,34 @@ std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& 
                         solution.data() + b * record + std::size_t(c) * neqb);
     }
     return solution;
+}
+
+}  // namespace
+
+std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& directory,
+                                 BlockShape shape, std::span<const double> reduced_loads,
+                                 const BlockProgress& progress) {
+    return back_substitute_blocks(int(directory.size()), shape, reduced_loads, progress,
+                                  [&](int b, BlockView into) {
+                                      store.seek(directory[std::size_t(b)]);
+                                      read_factored_block(store, into);
+                                  });
+}
+
+std::vector<double> solve_blocks(std::span<const EquationBlock> factored, std::span<const double> reduced_loads,
+                                 const BlockProgress& progress) {
+    if (factored.empty()) return {};
+    const BlockShape& shape = factored.front().shape();
+    return back_substitute_blocks(int(factored.size()), shape, reduced_loads, progress, [&](int b, BlockView into) {
+        const ConstBlockView from = factored[std::size_t(b)].view();
+        for (int r = 0; r < shape.rows; ++r) {
+            const double* source = from.row(r);
+            double* target = into.row(r);
+            // The store keeps no zeros, and gives each back as +0.0.
+            for (int d = 0; d < shape.band; ++d) target[d] = source[d] == 0.0 ? 0.0 : source[d];
+            into.extent(r) = from.extent(r);
+        }
+    });
 }
 
 }  // namespace klt

@@ -34,4 +34,9 @@ std::vector<double> solve_blocks(PagedStoreReader& store, const BlockDirectory& 
                                  BlockShape shape, std::span<const double> reduced_loads,
                                  const BlockProgress& progress = {});
 
+// The same from the factored blocks still in memory, as factor_blocks left them: each band is
+// taken as the store gives it back, every zero a +0.0, so the solution is the same to the bit.
+std::vector<double> solve_blocks(std::span<const EquationBlock> factored, std::span<const double> reduced_loads,
+                                 const BlockProgress& progress = {});
+
 }  // namespace klt

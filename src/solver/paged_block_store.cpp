@@ -31,7 +31,9 @@ PackedBand pack_band(ConstBlockView block) {
     for (int d = 0; d < s.band; ++d)
         for (int r = 0; r < s.rows; ++r) p.values[std::size_t(d) * s.rows + r] = block.band(r, d);
     std::vector<std::int32_t> bits(std::size_t(bitmap_words(band)));
-    p.kept = pack_nonzeros(p.values, band, bits);
+    std::vector<double> kept(p.values.size());
+    p.kept = pack_nonzeros_to(p.values, band, bits, kept);
+    p.values = std::move(kept);
     p.head.reserve(1 + bits.size());
     p.head.push_back(std::uint32_t(p.kept));
     for (std::int32_t w : bits) p.head.push_back(std::uint32_t(w));

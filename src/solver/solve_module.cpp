@@ -205,9 +205,7 @@ FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks,
         screen_skip(listing);
         screen_line(listing, "Sostituzione All'Indietro...");
         screen_skip(listing);
-        PagedStoreReader reader(pages);
-        const std::vector<double> solution = solve_blocks(reader, factored.directory, shape,
-                                                          reduced_load_records(blocks), show_blocks_left);
+        const std::vector<double> solution = solve_blocks(blocks, reduced_load_records(blocks), show_blocks_left);
         check_solution_finite(listing, solution, shape);
         write_block_records(control, solution, int(blocks.size()));
     }

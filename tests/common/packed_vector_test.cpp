@@ -71,6 +71,14 @@ void expect_same_bits(std::span<const double> got, std::span<const double> want)
 TEST(PackedVector, PacksAndRestoresInPlace) {
     for (auto c : pack_cases()) {
         SCOPED_TRACE(c.name);
+        // Into a vector of its own first, the source left as it is.
+        std::vector<std::int32_t> bits_to(bitmap_words(c.n), -1);
+        std::vector<double> to(c.v.size(), 9.0);
+        const int kept_to = pack_nonzeros_to(c.v, c.n, bits_to, to);
+        EXPECT_EQ(bits_to, c.want_bits);
+        ASSERT_EQ(kept_to, static_cast<int>(c.want_kept.size()));
+        expect_same_bits(std::span(to).first(kept_to), c.want_kept);
+
         std::vector<std::int32_t> bits(bitmap_words(c.n), -1);
         const int kept = pack_nonzeros(c.v, c.n, bits);
         EXPECT_EQ(bits, c.want_bits);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -144,6 +146,11 @@ TEST_P(RandomBandSystem, MatchesDenseReferences) {
     const auto solution =
         solve_blocks(reader, summary.directory, blocks[0].shape(), reduced_load_records(blocks));
     ASSERT_EQ(solution.size(), blocks.size() * loads * neqb);
+    // From the blocks still in memory: the same to the bit.
+    const auto from_memory = solve_blocks(blocks, reduced_load_records(blocks));
+    ASSERT_EQ(from_memory.size(), solution.size());
+    for (std::size_t i = 0; i < solution.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(from_memory[i]), std::bit_cast<std::uint64_t>(solution[i])) << i;
     for (int c = 0; c < loads; ++c) {
         const auto x = dense_solve(system, c);
         long double norm = 0.0L;
@@ -241,6 +248,31 @@ int factor_error(std::vector<EquationBlock>& blocks, int equations) {
         return e.code();
     }
     return 0;
+}
+
+TEST(SolveBlocks, FromMemoryTakesZerosAsTheStoreGivesThemBack) {
+    // Factored bands holding -0.0, which the store gives back as +0.0, and loads holding -0.0.
+    std::vector<EquationBlock> blocks(2, EquationBlock(BlockShape{2, 2, 1}));
+    for (EquationBlock& block : blocks) {
+        BlockView v = block.view();
+        for (int r = 0; r < 2; ++r) {
+            v.pivot(r) = 1.0;
+            v.band(r, 1) = -0.0;
+            v.extent(r) = 2;
+        }
+    }
+    MemoryPageFile file;
+    PagedStoreWriter writer(file);
+    BlockDirectory directory;
+    for (const EquationBlock& block : blocks) directory.push_back(write_factored_block(writer, block.view()));
+    writer.flush();
+    const std::vector<double> loads{-0.0, 1.0, -0.0, 2.0};
+    PagedStoreReader reader(file);
+    const auto stored = solve_blocks(reader, directory, blocks[0].shape(), loads);
+    const auto from_memory = solve_blocks(blocks, loads);
+    ASSERT_EQ(from_memory.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(from_memory[i]), std::bit_cast<std::uint64_t>(stored[i])) << i;
 }
 
 TEST(FactorBlock, ZeroOrNonFinitePivotIsError50) {
