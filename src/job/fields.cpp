@@ -5,6 +5,8 @@
 #include "job/solver_error.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -42,7 +44,64 @@ std::string without_trailing_blanks(const char* first, std::size_t count) {
 // Sign, 309 integer digits and the point: the widest fixed form of a finite double before its decimals.
 constexpr std::size_t fixed_room = 312;
 
+using Wide = unsigned __int128;
+
+constexpr auto powers_of_ten = [] {
+    std::array<Wide, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
 }  // namespace
+
+bool exact_significant_digits(double value, int significant, std::uint64_t& digits, int& exponent) {
+    if (!(value > 0.0) || !std::isfinite(value) || significant < 1 || significant > 17) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) return false;  // subnormal
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;  // value = m 2^e, m in [2^52, 2^53)
+    // floor(log10(2^(e + 52))): floor(log10(value)) or one below it.
+    int k = ((e + 52) * 78913) >> 18;
+    const Wide low = powers_of_ten[static_cast<std::size_t>(significant - 1)];
+    const Wide high = powers_of_ten[static_cast<std::size_t>(significant)];
+    for (;;) {
+        // value 10^s as n / d, n = m 2^e 10^s: exact in 128 bits within these bounds.
+        const int s = significant - 1 - k;
+        if (e > 74 || e < -120 || s > 22 || s < -38) return false;
+        Wide n = m, q = 0, r = 0, d = 0;
+        if (e >= 0) n <<= e;
+        if (s >= 0) {
+            n *= powers_of_ten[static_cast<std::size_t>(s)];
+            const int shift = e < 0 ? -e : 0;
+            d = Wide{1} << shift;
+            q = n >> shift;
+            r = n & (d - 1);
+        } else {
+            if (e < 0 && -e + 4 * -s > 124) return false;  // 10^x < 2^(4x): d stays below 2^124
+            d = powers_of_ten[static_cast<std::size_t>(-s)] << (e < 0 ? -e : 0);
+            q = n / d;
+            r = n - q * d;
+        }
+        if (q >= high) {
+            ++k;
+            continue;
+        }
+        if (q < low) {
+            --k;
+            continue;
+        }
+        if (2 * r > d || (2 * r == d && (q & 1) != 0)) ++q;  // to nearest, ties to even
+        if (q == high) {
+            q = low;
+            ++k;
+        }
+        digits = static_cast<std::uint64_t>(q);
+        exponent = k;
+        return true;
+    }
+}
 
 std::string field_i(long long value, int width) {
     if (width <= 0) return {};
@@ -104,19 +163,30 @@ std::string field_e(double value, int width, int decimals, char letter, bool sca
     // Shortest form: the point, the decimals and a 4-character exponent.
     if (significant < 1 || decimals + 5 > width) return stars(width);
 
+    // [-]d[.ddd] and the power of ten of d: the digits rounded from the exact binary value.
     Scratch scratch(static_cast<std::size_t>(significant) + 8);
-    auto [end, ec] = std::to_chars(scratch.begin(), scratch.end(), value, std::chars_format::scientific,
-                                   significant - 1);
-    assert(ec == std::errc{});
-    // to_chars gives [-]d[.ddd]e(+|-)xx: the digits rounded from the exact binary value.
-    std::string_view text(scratch.begin(), static_cast<std::size_t>(end - scratch.begin()));
-    const bool negative = text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    const std::size_t e_at = text.find('e');
-    const std::string_view mantissa = text.substr(0, e_at);
+    std::string_view mantissa;
     int exponent = 0;
-    std::from_chars(text.data() + e_at + 2, text.data() + text.size(), exponent);
-    if (text[e_at + 1] == '-') exponent = -exponent;
+    bool negative = std::signbit(value);
+    if (std::uint64_t digits = 0; value != 0.0 && exact_significant_digits(std::abs(value), significant, digits, exponent)) {
+        char* text = scratch.begin();
+        for (int i = significant; i >= 1; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+        text[0] = text[1];
+        text[1] = '.';
+        mantissa = std::string_view(text, static_cast<std::size_t>(significant == 1 ? 1 : significant + 1));
+    } else {
+        auto [end, ec] = std::to_chars(scratch.begin(), scratch.end(), value, std::chars_format::scientific,
+                                       significant - 1);
+        assert(ec == std::errc{});
+        // to_chars gives [-]d[.ddd]e(+|-)xx.
+        std::string_view text(scratch.begin(), static_cast<std::size_t>(end - scratch.begin()));
+        negative = text.front() == '-';
+        if (negative) text.remove_prefix(1);
+        const std::size_t e_at = text.find('e');
+        mantissa = text.substr(0, e_at);
+        std::from_chars(text.data() + e_at + 2, text.data() + text.size(), exponent);
+        if (text[e_at + 1] == '-') exponent = -exponent;
+    }
     // 0.d1d2... is ten times smaller than d1.d2...; zero shows a zero exponent either way.
     if (!scaled && value != 0.0) ++exponent;
 

@@ -1,6 +1,7 @@
 // Fixed-width report fields in the Fortran edit-descriptor vocabulary, and the report line they fill.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ std::string field_f(double value, int width, int decimals);  // Fw.d
 // Ew.d (or Dw.d with letter 'D'): 0.ddddE+xx; scaled is the 1P form d.ddddE+xx.
 // Exponents beyond two digits drop the letter: 0.1234+100.
 std::string field_e(double value, int width, int decimals, char letter = 'E', bool scaled = false);
+// The first `significant` (1..17) decimal digits of a positive finite value as one integer,
+// rounded from its exact binary value to nearest with ties to even (as to_chars and printf round),
+// and the power of ten of the first digit. False where the exact sums do not fit 128 bits
+// (below about 1e-18, from about 1e22 up) or for subnormals: to_chars then.
+bool exact_significant_digits(double value, int significant, std::uint64_t& digits, int& exponent);
 // A CHARACTER*width value: blank-padded on the right, or cut to its first `width` characters.
 std::string field_a(std::string_view text, int width);
 std::string field_x(int width);  // nX

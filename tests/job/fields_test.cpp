@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string_view>
 
 namespace klt {
@@ -13,6 +18,40 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Fields, ExactDigitsAreThoseOfPrintf) {
+    // printf's %.*e rounds the exact binary value to nearest, ties to even: the digits must agree
+    // wherever the 128-bit sums are taken, across the range and every digit count.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> decade(-20.0, 24.0);
+    const auto check = [](double value, int significant) {
+        std::uint64_t digits = 0;
+        int exponent = 0;
+        if (!exact_significant_digits(value, significant, digits, exponent)) return;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", significant - 1, value);
+        std::string want(1, text[0]);
+        if (significant > 1) want += std::string(text + 2, static_cast<std::size_t>(significant - 1));
+        const char* e = std::strchr(text, 'e');
+        ASSERT_EQ(std::to_string(digits), want) << text;
+        ASSERT_EQ(exponent, std::atoi(e + 1)) << text;
+    };
+    for (int i = 0; i < 200000; ++i) check(std::pow(10.0, decade(random)), 1 + i % 17);
+    // Exact ties between two digit strings: integers and halves just past the digits kept.
+    for (int i = 1; i < 20000; ++i) {
+        check(i + 0.5, 1 + i % 5);
+        check(12345.0 * (i % 7 + 1) + 0.5, 5);
+        check(std::ldexp(static_cast<double>(i) * 2 + 1, -3), 1 + i % 4);
+    }
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    EXPECT_FALSE(exact_significant_digits(1e-30, 5, digits, exponent));  // to_chars takes these
+    EXPECT_FALSE(exact_significant_digits(5e-324, 5, digits, exponent));
+    EXPECT_FALSE(exact_significant_digits(-1.0, 5, digits, exponent));
+    EXPECT_TRUE(exact_significant_digits(0.125, 2, digits, exponent));
+    EXPECT_EQ(digits, 12u);  // 1.25 to two digits: the tie goes to the even 12
+    EXPECT_EQ(exponent, -1);
+}
 
 TEST(Fields, IntegerIsRightJustifiedOrStars) {
     struct Case { long long value; int width; std::string_view want; };
