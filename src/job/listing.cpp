@@ -306,6 +306,7 @@ void Listing::write_printed_line(std::string_view text) {
 }
 
 void Listing::write_report_bytes(const char* bytes, std::size_t size) {
+    if (size == 0) return;  // an empty text may have no buffer, and fwrite wants one
     if (std::fwrite(bytes, 1, size, report_) != size)
         throw IoError(report_path_.string(), report_unit, "scrittura", std::strerror(errno));
 }
