@@ -190,10 +190,6 @@ TEST(GuideLinks, EveryLinkReachesAFileAndItsHeading) {
         const std::string text = read_file_text(chapter);
         for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
             const fs::path target = (*m)[1].str().empty() ? chapter : chapter.parent_path() / (*m)[1].str();
-            // The contents keep these names for the chapters of modules under way.
-            static const std::set<std::string> reserved{"plane.md", "solid.md", "shell.md", "beamx.md"};
-            if (!fs::exists(target) && target.parent_path() == docs && reserved.contains(target.filename().string()))
-                continue;
             EXPECT_TRUE(fs::exists(target)) << chapter.filename() << " links to a missing " << (*m)[1];
             if (fs::exists(target) && (*m)[3].matched && target.extension() == ".md")
                 EXPECT_TRUE(anchors_in(target).contains((*m)[3].str()))

@@ -26,16 +26,8 @@ std::string numbered(const std::string& title, int n) {
     return title + std::string(4 - s.size(), ' ') + s;
 }
 
-struct DeckRun {
-    test::TempDir dir;
-    test::RunResult run;
-    std::string report;
-
-    explicit DeckRun(const std::string& deck) {
-        test::write_file_text(dir / "job.dat", deck);
-        run = test::run_keltrano({",job.dat,job"}, dir.path());
-        report = run.report("job.OUT").value_or("");
-    }
+struct DeckRun : test::DeckJob {
+    using DeckJob::DeckJob;
     NodeValues displacements(int load_case) const {
         return test::node_table(report, numbered("SPOSTAMENTI E ROTAZIONI NODALI - CARICO", load_case));
     }

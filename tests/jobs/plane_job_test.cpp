@@ -41,16 +41,8 @@ std::string i4(int n) {
 // Nine values of a stress point: S11, S22, S33, S12, angle, S-Mis, S-Max, S-Min, T-Max.
 using PointValues = std::array<double, 9>;
 
-struct PlaneJob {
-    TempDir dir;
-    test::RunResult run;
-    std::string report;
-
-    explicit PlaneJob(const std::string& deck) {
-        write_file_text(dir / "T.DAT", deck);
-        run = run_keltrano({",T.DAT,T.OUT"}, dir.path());
-        report = run.report("T.OUT").value_or("");
-    }
+struct PlaneJob : test::DeckJob {
+    explicit PlaneJob(const std::string& deck) : DeckJob(deck, "T.DAT", "T.OUT", "T.OUT") {}
 
     // Rows of the node table under `title`: node, six values of 12 columns; "TOT" as node 0.
     std::map<int, std::array<double, 6>> node_table(const std::string& title) const {

@@ -28,16 +28,8 @@ using test::write_file_text;
 
 std::string example(const std::string& name) { return read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / name); }
 
-struct SolidJob {
-    TempDir dir;
-    test::RunResult run;
-    std::string report;
-
-    explicit SolidJob(const std::string& deck) {
-        write_file_text(dir / "T.DAT", deck);
-        run = run_keltrano({",T.DAT,T.OUT"}, dir.path());
-        report = run.report("T.OUT").value_or("");
-    }
+struct SolidJob : test::DeckJob {
+    explicit SolidJob(const std::string& deck) : DeckJob(deck, "T.DAT", "T.OUT", "T.OUT") {}
     test::NodeValues displacements() const {
         return test::node_table(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO   1");
     }

@@ -71,6 +71,13 @@ RunResult run_program(const std::vector<std::string>& command, const std::filesy
     return result;
 }
 
+DeckJob::DeckJob(const std::string& deck, const std::string& deck_file, const std::string& output,
+                 const std::string& report_file) {
+    write_file_text(dir / deck_file, deck);
+    run = run_keltrano({"," + deck_file + "," + output}, dir.path());
+    report = run.report(report_file).value_or("");
+}
+
 RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
     RunResult result = run_keltrano_once(arguments, folder);
     if (result.status == 0) repeat_results_phase(arguments, folder);

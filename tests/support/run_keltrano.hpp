@@ -1,6 +1,7 @@
 // Runs a job: the built program in a child process, or in this process with chosen modules.
 #pragma once
 #include "job/module_table.hpp"
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,17 @@ RunResult run_keltrano_once(const std::vector<std::string>& arguments, const std
 // of the folder, which must print the same pages (repeat_results_phase, results_repeat.hpp), so that
 // every job deck of the tests also checks the restart from its work files.
 RunResult run_keltrano(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// A deck written to `deck_file` in a folder of its own and run through run_keltrano as
+// ",deck_file,output"; `report` is the text of `report_file` with dates and times masked.
+struct DeckJob {
+    TempDir dir;
+    RunResult run;
+    std::string report;
+
+    explicit DeckJob(const std::string& deck, const std::string& deck_file = "job.dat",
+                     const std::string& output = "job", const std::string& report_file = "job.OUT");
+};
 
 // Any program (found on PATH when the name has no "/"), the same way.
 RunResult run_program(const std::vector<std::string>& command, const std::filesystem::path& folder);
