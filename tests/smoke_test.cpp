@@ -1,3 +1,0 @@
-// The test program links and runs.
-#include <gtest/gtest.h>
-TEST(Smoke, Runs) { SUCCEED(); }
