@@ -252,6 +252,51 @@ TEST(BeamxJob, ExampleRecordsHoldTheLayoutTheResultsModuleReads) {
 }
 
 // The example beam cut in two: the middle node deflects as the span does.
+// A plane without inertia has no foundation, whatever its Beta: a unit cantilever with I3 = 0 and
+// Beta2 = 100 under a tip force 50 along local 2 (Z) shears by F L / (G A) = 5e-5 and presses on
+// nothing, at its stations and at its ends alike; plane 1-3 (I2 = 1) keeps its Beta3 = 200.
+TEST(BeamxJob, PlaneWithoutInertiaHasNoFoundationPressure) {
+    const std::string deck = R"(INPUT
+Mensola senza inerzia I3 su suolo elastico
+2 1 1 0 0 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 1 1 0 1 1 1 1 0 0 0 0
+BEAMX
+2 1 1 0 1 0 1 0 0 0
+1 2.6e6 0.3 0 0 0
+1 0 1 0 1 1 0 0
+1 0 0 100 200 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 -3 1 1 1 -3 0 1 0 0 0
+SOLVE
+2 1 0 0 50 0 0 0
+0 0 0 0 0 0 0 0
+1 0 0 0 0 0 0 0
+STRES
+0
+END
+)";
+    const BeamxRun run = run_beamx_deck(deck);
+    ASSERT_EQ(run.status, 0) << run.report;
+    expect_printed(run.displacements().at(2)[2], 5e-5, "tip Z");
+
+    ASSERT_EQ(run.stress.size(), 1u);
+    ASSERT_TRUE(run.stress[0].tail);
+    EXPECT_EQ(run.stress[0].tail->beta2, 0.0);
+    EXPECT_EQ(run.stress[0].tail->beta3, 200.0);
+
+    const auto tables = run.station_tables(1);
+    ASSERT_EQ(tables[1].size(), 5u) << run.report;
+    ASSERT_EQ(tables[2].size(), 5u);
+    expect_printed(tables[1].back()[2], 5e-5, "u2 at end J");
+    for (const auto& row : tables[2]) {
+        EXPECT_EQ(row[1], 0.0) << "Press Pt2 at x/L = " << row[0];
+        EXPECT_EQ(row[2], 0.0) << "Press Pt3 at x/L = " << row[0];
+    }
+}
+
 TEST(BeamxJob, TwoElementsGiveTheMidSpanDeflection) {
     const std::string deck = R"(INPUT
 Trave su suolo elastico in due elementi

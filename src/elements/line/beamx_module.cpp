@@ -364,7 +364,7 @@ void fill_work_area(ElementWorkArea& work, const BeamxMatrices& m, const BeamStr
     for (int k = 0; k < beam_tail_size; ++k) work.tail(k) = encoded[k];
 }
 
-BeamStressTail stress_tail(const BeamxMatrices& m, const BeamFrame& frame, const BeamxProperties& p,
+BeamStressTail stress_tail(const BeamxMatrices& m, const BeamFrame& frame, const BeamxConstants& constants,
                            int station_count, int node_i, int node_j, int release_i, int release_j) {
     BeamStressTail tail;
     for (int c = 0; c < 3; ++c)
@@ -375,8 +375,9 @@ BeamStressTail stress_tail(const BeamxMatrices& m, const BeamFrame& frame, const
         std::copy(m.fixed_end_before_release[set].begin(), m.fixed_end_before_release[set].end(),
                   tail.fixed_end_forces.begin() + 12 * set);
     tail.flexible_length = m.lengths.length;
-    tail.beta2 = p.beta_2;
-    tail.beta3 = p.beta_3;
+    // The moduli the element used: a plane without inertia has no foundation, whatever its Beta.
+    tail.beta2 = constants.plane_2.beta;
+    tail.beta3 = constants.plane_3.beta;
     tail.station_count = station_count;
     tail.node_i = node_i;
     tail.node_j = node_j;
@@ -564,7 +565,7 @@ void beamx_group(ElementGroup& group) {
         totals.mass += m.mass;
 
         fill_work_area(work, m,
-                       stress_tail(m, frame, p, stations.count(), node_i, node_j, last.release_i, last.release_j));
+                       stress_tail(m, frame, constants, stations.count(), node_i, node_j, last.release_i, last.release_j));
         const std::array<int, 2> end_nodes{node_i, node_j};
         locate_element(work, nodes, end_nodes, 6);
         const int band = finish_element(group, work, end_nodes, 6, last.material);
