@@ -2,7 +2,14 @@
 #include "input/connectivity_prescan.hpp"
 
 #include "elements/continuum/continuum_cards.hpp"
+#include "elements/continuum/plane_module.hpp"
+#include "elements/continuum/shell_module.hpp"
+#include "elements/continuum/solid_module.hpp"
 #include "elements/element_frame.hpp"
+#include "elements/line/beam_module.hpp"
+#include "elements/line/beamx_module.hpp"
+#include "elements/line/bound.hpp"
+#include "elements/line/truss.hpp"
 #include "input/cuthill_mckee.hpp"
 #include "input/nodal_data.hpp"
 #include "job/card_reader.hpp"
@@ -26,30 +33,24 @@ namespace {
 
 constexpr int max_groups = 32;
 
-// Codes the read-ahead raises for the element blocks: each the code its module raises for the card.
-struct ModuleCodes {
-    int count = 0;         // a negative count on the group card
-    int element_card = 0;  // element number or node out of range
-    int pressure = 0;      // continuum: a negative pressure count
-};
-
 enum class Module { truss, beam, beamx, plane, solid, shell, bound };
 
 struct ModuleRow {
     std::string_view keyword;
     Module module;
-    int type;  // slot layout
-    ModuleCodes codes;
+    int type;                       // slot layout
+    const ElementModuleSpec* spec;  // the group card as the module reads and checks it
+    int element_card = 0;           // the module's code for an element number or node out of range
 };
 
 constexpr std::array<ModuleRow, 7> module_rows{{
-    {"TRUSS", Module::truss, 1, {15, 21, 0}},
-    {"BEAM", Module::beam, 2, {24, 30, 0}},
-    {"BEAMX", Module::beamx, 2, {24, 30, 0}},
-    {"PLANE", Module::plane, 4, {34, 38, 34}},
-    {"SOLID", Module::solid, 5, {66, 62, 64}},
-    {"SHELL", Module::shell, 6, {54, 58, 54}},
-    {"BOUND", Module::bound, 7, {9, 11, 0}},
+    {"TRUSS", Module::truss, 1, &truss_module, truss_element_card},
+    {"BEAM", Module::beam, 2, &beam_module, beam_element_card},
+    {"BEAMX", Module::beamx, 2, &beamx_module, beamx_element_card},
+    {"PLANE", Module::plane, 4, &plane_module, plane_element_card},
+    {"SOLID", Module::solid, 5, &solid_module, solid_element_card},
+    {"SHELL", Module::shell, 6, &shell_module, shell_element_card},
+    {"BOUND", Module::bound, 7, &bound_module, bound_spring_node},
 }};
 
 class Prescan {
@@ -121,70 +122,71 @@ private:
         }
     }
 
+    // The group card read and checked as its module reads and checks it, so that a card fault
+    // stops the job with the module's code whether or not the nodes are renumbered; only a type
+    // outside 1..7 or no elements is the read-ahead's own fault.
+    std::array<std::int32_t, 14> read_group_card(const ElementModuleSpec& module) {
+        std::array<std::int32_t, 14> w{};
+        GroupCardExtras extras;
+        Card card = cards_.next();
+        card.read(std::span<std::int32_t>(w).first(static_cast<std::size_t>(module.card_words)));
+        switch (module.extras) {
+        case CardExtras::none: break;
+        case CardExtras::integer: card.read(extras.integer); break;
+        case CardExtras::real_and_integer: card.read(extras.real, extras.integer); break;
+        }
+        if (w[0] < 1 || w[0] > 7 || w[1] < 1) report_solver_error(prescan_group_card);
+        module.check_card(w, extras, job_.settings.interface_mode());
+        return w;
+    }
+
     ConnectivityGroup read_group() {
         const ModuleRow& row = find_group_keyword();
-        int type = 0;
-        cards_.next().read(type);
-        cards_.backspace();
-        std::array<int, 8> w{};
-        if (type == 6)
-            cards_.next().read(std::span<int>(w).first(6));
-        else
-            cards_.next().read(std::span<int>(w));
+        // Counts as the module takes them: checked, and 0 read as 1 where the module does so.
+        const std::array<std::int32_t, 14> w = read_group_card(*row.spec);
+        const int type = w[0];
         const int ne = w[1];
-        if (type < 1 || type > 7 || ne < 1) report_solver_error(prescan_group_card);
 
         ConnectivityGroup group{row.type, {}};
         // The slots grow with the element cards that fill them, so an element count costs memory
         // only as far as its cards go; one whose slots could never be held stops at once.
         const std::size_t slots = static_cast<std::size_t>(ne) * group.width();
         if (!memory_can_hold(slots, sizeof(std::int32_t))) report_solver_error(input_allocation);
-        const ModuleCodes& codes = row.codes;
-        const auto at_least_one = [&](int count) {
-            if (count < 0) report_solver_error(codes.count);
-            return std::max(count, 1);
-        };
-        const auto not_negative = [&](int count) {
-            if (count < 0) report_solver_error(codes.count);
-            return count;
-        };
 
         switch (row.module) {
         case Module::truss:
-            skip_lines(at_least_one(w[2]) + 4L);
-            read_elements(group, ne, codes, 2, 6, IncrementFrom::last_active_card);
+            skip_lines(w[2] + 4L);
+            read_elements(group, ne, row.element_card, 2, 6, IncrementFrom::last_active_card);
             break;
         case Module::beam: {
-            const long nprop = at_least_one(w[2]), nfef = not_negative(w[3]), nmat = at_least_one(w[4]),
-                       nload = not_negative(w[5]);
+            const long nprop = w[2], nfef = w[3], nmat = w[4], nload = w[5];
             skip_lines(nmat + nprop + 3 + 2 * nfef + 2 * nload);
-            read_elements(group, ne, codes, 2, 13, IncrementFrom::last_active_card);
+            read_elements(group, ne, row.element_card, 2, 13, IncrementFrom::last_active_card);
             break;
         }
         case Module::beamx: {
-            const long ngeom = not_negative(w[2]), nload = not_negative(w[3]), nmat = not_negative(w[4]),
-                       nrig = not_negative(w[5]), next = not_negative(w[6]);
+            const long ngeom = w[2], nload = w[3], nmat = w[4], nrig = w[5], next = w[6];
             const bool interface_mode = job_.settings.interface_mode() == 1 || job_.settings.interface_mode() == 3;
-            const long nstat = interface_mode ? 0 : std::max(w[7], 0);
+            const long nstat = interface_mode ? 0 : w[7];
             skip_lines(nmat + ngeom + next + nrig + 3 + nload);
             if (nload > 0) skip_load_table();
             skip_lines(nstat);
-            read_elements(group, ne, codes, 2, 13, IncrementFrom::last_active_card, interface_mode);
+            read_elements(group, ne, row.element_card, 2, 13, IncrementFrom::last_active_card, interface_mode);
             break;
         }
         case Module::plane:
             if (type == 3) group.type = 3;
-            read_continuum_group(group, plane_cards, codes, {ne, w[2], w[3], w[6]});
+            read_continuum_group(group, plane_cards, {ne, w[2], w[3], w[6]});
             break;
         case Module::solid:
-            read_continuum_group(group, solid_cards, codes, {ne, w[2], w[3], w[4]});
+            read_continuum_group(group, solid_cards, {ne, w[2], w[3], w[4]});
             break;
         case Module::shell:
-            read_continuum_group(group, shell_cards, codes, {ne, w[2], w[3], w[5]});
+            read_continuum_group(group, shell_cards, {ne, w[2], w[3], w[5]});
             break;
         case Module::bound:
             skip_lines(1);
-            read_springs(group, ne, codes.element_card);
+            read_springs(group, ne, row.element_card);
             break;
         }
         group.nodes.resize(slots);
@@ -192,14 +194,8 @@ private:
     }
 
     // The shared continuum blocks and element cards through the modules' own reading layer, with
-    // nothing listed; only the counts it takes as given are checked here first.
-    void read_continuum_group(ConnectivityGroup& group, const ContinuumCardSpec& layout, const ModuleCodes& codes,
-                              ContinuumGroupSizes sizes) {
-        if (sizes.materials < 0) report_solver_error(codes.count);
-        if (sizes.max_rows < 0) report_solver_error(codes.count);
-        if (sizes.pressures < 0) report_solver_error(codes.pressure);
-        sizes.materials = std::max(sizes.materials, 1);
-        sizes.max_rows = std::max(sizes.max_rows, 1);
+    // nothing listed.
+    void read_continuum_group(ConnectivityGroup& group, const ContinuumCardSpec& layout, ContinuumGroupSizes sizes) {
         const ContinuumGroupTables tables = read_group_tables(cards_, layout, sizes, node_count_, nullptr);
         const int width = group.width();
         read_continuum_elements(
@@ -216,10 +212,10 @@ private:
     // Element cards by the module's generation rule: N first, then the nodes, the increment at
     // `increment_position` (1-based); the values between are read as reals, as the cards hold
     // integers and reals there.
-    void read_elements(ConnectivityGroup& group, int ne, const ModuleCodes& codes, int nodes_per_element,
+    void read_elements(ConnectivityGroup& group, int ne, int element_card, int nodes_per_element,
                        int increment_position, IncrementFrom rule, bool extra_card_rule = false) {
         const int width = group.width();
-        ElementGeneration generation{ne, nodes_per_element, node_count_, codes.element_card, rule};
+        ElementGeneration generation{ne, nodes_per_element, node_count_, element_card, rule};
         bool extra_card = false;
         const auto read_card = [&] {
             GenerationCard g;
@@ -227,9 +223,9 @@ private:
             auto card = cards_.next();
             card.read(g.number, std::span<int>(g.nodes).first(nodes_per_element),
                       std::span<double>(between).first(increment_position - 2 - nodes_per_element), g.increment);
-            if (g.number < 1 || g.number > ne) report_solver_error(codes.element_card);
+            if (g.number < 1 || g.number > ne) report_solver_error(element_card);
             if (g.nodes[0] > 0) {
-                check_active_nodes(g, nodes_per_element, codes.element_card, group.type == 1);
+                check_active_nodes(g, nodes_per_element, element_card, group.type == 1);
                 // Under interface modes 1 and 3 a station code from -8 to -1 brings one more card.
                 extra_card = extra_card_rule && between[4] < 0 && between[4] >= -8;
             }

@@ -332,5 +332,50 @@ TEST(RenumberingJob, CardFaultsNameTheirLine) {
     }
 }
 
+// A group card fault stops a job with its module's code whether the nodes are renumbered or not:
+// the read-ahead checks the card as the module does. Each deck is whole but for its one fault.
+TEST(RenumberingJob, GroupCardFaultsStopWithTheModulesCodeEitherWay) {
+    const auto head = [](int option) {
+        return "INPUT\nT\n4 -1 0 " + std::to_string(option) +
+               " 0 0 0 0\n1 1 1 1 0 0 0 0 0 0 0 0\n4 0 0 1 0 0 0 3 0 0 0 1\n";
+    };
+    const std::string continuum_blocks = "1 1\n0 1000 0 0 0.25 0 0\n0 0 0 0\n0\n0\n0\n0\n0\n";
+    const std::string solid_blocks = continuum_blocks + "1 1 2 3 4 1 2 3 4 0 0 0\n";
+    const std::string beamx_blocks = "0\n0\n0\n0\n0\n1 1 2 1 0 0 0 0 0 0 0 0 0\n";
+    struct Case {
+        const char* name;
+        std::string group;
+        int code;
+    };
+    const Case cases[] = {
+        {"truss negative property count", "TRUSS\n1 1 -1\n0\n0\n0\n0\n1 1 2 1 0 0\n", 15},
+        {"truss I = J", "TRUSS\n1 1 1\n1 1000 0 1 0 0 0\n0\n0\n0\n0\n1 2 2 1 0 0\n", 21},
+        {"beam negative load count", "BEAM\n2 1 0 0 0 -1\n0\n0\n0\n0\n0\n1 1 2 1 0 0 0 0 0 0 0 0 0\n", 24},
+        {"beamx no geometric set", "BEAMX\n2 1 0 0 1 0 0 0\n" + beamx_blocks, 24},
+        {"beamx no material", "BEAMX\n2 1 1 0 0 0 0 0\n" + beamx_blocks, 24},
+        {"beamx type of a shell", "BEAMX\n6 1 1 0 1 0 1 0\n0\n" + beamx_blocks, 24},
+        {"beamx convention 3", "BEAMX\n2 1 1 0 1 0 0 0 0 3\n" + beamx_blocks, 24},
+        {"plane negative pressure count", "PLANE\n4 1 1 1 2 1 -1\n" + continuum_blocks + "1 1 2 3 4 0 0 0 0 0\n", 34},
+        {"plane formulation 3", "PLANE\n4 1 1 1 2 3 0\n" + continuum_blocks + "1 1 2 3 4 0 0 0 0 0\n", 34},
+        {"solid negative pressure count", "SOLID\n5 1 1 1 -1 0\n" + solid_blocks, 66},
+        {"solid negative row count", "SOLID\n5 1 1 -1 0 0\n" + solid_blocks, 66},
+        {"solid negative material count", "SOLID\n5 1 -1 1 0 0\n" + solid_blocks, 66},
+        {"solid face 7", "SOLID\n5 1 1 1 0 7\n" + solid_blocks, 66},
+        {"solid negative row count on its material card", "SOLID\n5 1 1 1 0 0\n1 -1\n", 63},
+        {"shell negative pressure count",
+         "SHELL\n6 1 1 1 0 -1\n1 1\n0 1000 0 0.25 0 0 0\n0\n0\n0\n0\n0\n1 1 2 3 4 0 0 0 0 0\n", 54},
+        {"shell type of a solid, with its modulus",
+         "SHELL\n5 1 1 1 0 0 0.5 0\n1 1\n0 1000 0 0.25 0 0 0\n0\n0\n0\n0\n0\n1 1 2 3 4 0 0 0 0 0\n", 54},
+        {"bound spring node", "BOUND\n7 1 0\n0\n5 1 0 0 0 1 0 0 0 0 0\n", 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JobRun in_order = run_deck(head(0) + c.group + "END\n");
+        const JobRun renumbered = run_deck(head(1) + c.group + "END\n");
+        EXPECT_EQ(in_order.exit_status, c.code) << in_order.report;
+        EXPECT_EQ(renumbered.exit_status, c.code) << renumbered.report;
+    }
+}
+
 }  // namespace
 }  // namespace klt
