@@ -516,6 +516,37 @@ TEST(PlaneJob, RestrainedAndTiedElements) {
     EXPECT_EQ(mk[0].dof_codes[2], 8 * 5 + 1);
 }
 
+// A node named twice is a degenerate element in every formulation (39), however the mode
+// condensation or the Gauss points would have taken it; only K = L, the triangle, is allowed.
+TEST(PlaneJob, RepeatedNodesOtherThanTheTrianglesStopWith39) {
+    struct Case {
+        const char* name;
+        const char* nodes;  // I J K L
+        bool membrane;
+    };
+    const Case cases[] = {
+        {"I = J", "1 1 3 4", false}, {"J = K", "1 2 2 4", false}, {"L = I", "1 2 3 1", false},
+        {"I = K", "1 2 1 4", false}, {"J = L", "1 2 3 2", false}, {"membrane J = K", "1 2 2 4", true},
+        {"membrane I = J = K", "1 1 1 4", true},
+    };
+    for (const int formulation : {0, 1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", formulation " + std::to_string(formulation));
+            const std::string group = std::string(c.membrane ? "3" : "4") + " 1 1 1 2 " + std::to_string(formulation) + " 0";
+            const PlaneJob job(one_element("1 " + std::string(c.nodes) + " 1 0 0 1 1", group).text());
+            EXPECT_EQ(job.run.status, 39) << job.report;
+            EXPECT_EQ(job.last_line(), "Messaggio di Errore del Solutore - Codice di Errore =  39 - Esecuzione Terminata");
+        }
+        for (const bool membrane : {false, true}) {
+            SCOPED_TRACE(std::string(membrane ? "membrane" : "plane") + " triangle, formulation " +
+                         std::to_string(formulation));
+            const std::string group = std::string(membrane ? "3" : "4") + " 1 1 1 2 " + std::to_string(formulation) + " 0";
+            const PlaneJob job(one_element("1 1 2 3 3 1 0 0 1 1", group).text());
+            EXPECT_EQ(job.run.status, 0) << job.report;
+        }
+    }
+}
+
 TEST(PlaneJob, EveryCodeEndsTheJobWithItsLine) {
     struct Case {
         std::function<void(Deck&)> change;

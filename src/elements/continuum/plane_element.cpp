@@ -96,6 +96,12 @@ PlaneElementState element_state(const PlaneElementInput& in, const GlobalLoadMul
 
 }  // namespace
 
+void check_plane_nodes(const std::array<int, 4>& nodes) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            require(nodes[i] != nodes[j] || (i == 2 && j == 3), plane_geometry_error);
+}
+
 PlaneMaterial plane_material_matrix(const PlaneConstants& c, double beta_degrees, PlaneAnalysis analysis) {
     std::array<double, 16> compliance{};
     compliance[d_at(0, 0)] = 1 / c.e_n;

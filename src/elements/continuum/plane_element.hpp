@@ -35,6 +35,10 @@ struct PlaneMaterial {
     double e_t = 0;                   // E(T), for the normal spring of membranes
 };
 
+// Error 39 when the element names a node twice, other than K = L (a triangle): with a side
+// shrunk to a point the modes or the Gauss points may still give a stiffness, of no element.
+void check_plane_nodes(const std::array<int, 4>& nodes);
+
 // Compliance along N, S, T rotated by beta (degrees) into the element axes, inverted; plane
 // stress condenses the 3-3 component out. Error 37 for a singular compliance or a D whose
 // 3-3 (before condensation), 1-1, 2-2 or shear diagonal is not positive.

@@ -175,6 +175,7 @@ void plane_group(ElementGroup& group) {
         }
         const MaterialConstants k = interpolate_material(material.table, 10, te, plane_material_error);
         const PlaneMaterial law = plane_material_matrix(plane_constants(k), material.beta, analysis);
+        check_plane_nodes(n);
         const FormedPlaneElement f = type == membrane_type ? form_membrane_element(in, law, tables.multipliers)
                                                            : form_plane_element(in, law, tables.multipliers);
         totals.volume += f.volume;
