@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -258,6 +259,61 @@ TEST(ShellJob, BadCardsStopWithTheirCodes) {
                       c.code);
         EXPECT_NE(r.report.find(line), std::string::npos) << c.to;
     }
+}
+
+// The small plate's group with `materials` material blocks of the given row counts; material 1
+// is the plate's, the others rise by 100 degrees a row.
+std::string plate_with_materials(const std::vector<int>& rows) {
+    const int most = *std::max_element(rows.begin(), rows.end());
+    std::ostringstream group, cards;
+    group << "6 2 " << rows.size() << ' ' << most << " 0 1 0 0";
+    for (std::size_t m = 0; m < rows.size(); ++m) {
+        cards << m + 1 << ' ' << rows[m] << " 0 0 0";
+        for (int r = 0; r < rows[m]; ++r) cards << '\n' << 100 * r << " 10920 0 0.3 0 0 0";
+        if (m + 1 < rows.size()) cards << '\n';
+    }
+    const std::string deck = replaced(small_plate().deck(), "6 2 1 1 0 1 0 0", group.str());
+    return replaced(deck, "1 1 0 0 0\n0 10920 0 0.3 0 0 0", cards.str());
+}
+
+// A material's title and row headings come before its temperature rows, each row listed as it is
+// read after a blank line: a bad second row stops the job with the first row already listed.
+TEST(ShellJob, MaterialRowsAreListedAsTheyAreRead) {
+    const std::string heading = "Temperatura       E(N)       E(S)     NU(NS)      G(NS)       A(N)       A(S)";
+    const std::string first_row = "  0.000E+00  1.092E+04  1.092E+04  3.000E-01  4.200E+03  0.000E+00  0.000E+00";
+    {
+        TempDir dir;
+        const std::string deck = replaced(plate_with_materials({2}), "100 10920 0 0.3 0 0 0", "100 0 0 0.3 0 0 0");
+        const JobRun r = run_deck(dir, deck);
+        EXPECT_EQ(r.run.status, 57);
+        EXPECT_THAT(r.report, HasSubstr("\nMATERIALE NUMERO     1\n"));
+        EXPECT_THAT(r.report, HasSubstr("\n           2  0.0000E+00  0.0000E+00  0.0000E+00\n\n" + heading + "\n\n" +
+                                        first_row + "\n\nMessaggio di Errore del Solutore"));
+    }
+    TempDir dir;
+    const JobRun r = run_deck(dir, plate_with_materials({2}));
+    ASSERT_EQ(r.run.status, 0) << r.report;
+    EXPECT_THAT(r.report, HasSubstr("\n" + heading + "\n\n" + first_row +
+                                    "\n\n  1.000E+02  1.092E+04  1.092E+04  3.000E-01  4.200E+03  0.000E+00  0.000E+00\n"));
+}
+
+// Row headings never end a page: a material whose headings would fall within the last three lines
+// of a page starts them on the next, with a first row under them.
+TEST(ShellJob, MaterialRowHeadingsKeepRoomForARow) {
+    TempDir dir;
+    const JobRun r = run_deck(dir, plate_with_materials({1, 2, 3, 1, 1, 2, 1, 3, 1, 1, 2, 2}));
+    ASSERT_EQ(r.run.status, 0) << r.report;
+    const auto lines = test::report_lines(r.report);
+    int headings = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].starts_with("Temperatura")) continue;
+        ++headings;
+        ASSERT_LT(i + 2, lines.size());
+        EXPECT_EQ(lines[i + 1], "") << "heading at report line " << i + 1;
+        EXPECT_TRUE(lines[i + 2].starts_with("  ") && lines[i + 2].find("E+") != std::string::npos)
+            << "heading at report line " << i + 1 << " followed by \"" << lines[i + 2] << '"';
+    }
+    EXPECT_EQ(headings, 12);
 }
 
 TEST(ShellJob, PressureLabelsAndTriangles) {

@@ -104,7 +104,9 @@ std::vector<double> read_temperature_row(CardReader& cards, const ContinuumCardS
     return r;
 }
 
-void list_material(Listing* listing, const ContinuumCardSpec& layout, int number, const ContinuumMaterial& m) {
+// The material's title, its card and the headings of its temperature rows. SHELL keeps room for
+// the headings and a first row together, as its rows are listed one by one as they are read.
+void list_material_head(Listing* listing, const ContinuumCardSpec& layout, int number, const ContinuumMaterial& m) {
     if (!listing) return;
     skip(listing, 4);
     listing->page_check(5);
@@ -122,20 +124,25 @@ void list_material(Listing* listing, const ContinuumCardSpec& layout, int number
         for (int node : m.axis_nodes) row << field_i(node, 9);
     list(listing, row, style_black);
     skip(listing, 1);
+    if (layout.rows_listed_as_read) listing->page_check(4);
     for (const auto& columns : layout.row_lines) {
         if (columns.empty()) continue;
         ReportLine h;
         for (const RowColumn& c : columns) h << field_right(c.heading, row_field);
         list(listing, h, style_dark_blue);
     }
-    skip(listing, 1);
-    for (int i = 0; i < m.rows; ++i)
-        for (const auto& columns : layout.row_lines) {
-            if (columns.empty()) continue;
-            ReportLine line;
-            for (const RowColumn& c : columns) line << field_e(m.row(i, layout.row_columns)[c.column], row_field, 3, 'E', true);
-            list(listing, line, style_black);
-        }
+    if (!layout.rows_listed_as_read) skip(listing, 1);
+}
+
+void list_material_row(Listing* listing, const ContinuumCardSpec& layout, std::span<const double> values) {
+    if (!listing) return;
+    if (layout.rows_listed_as_read) skip(listing, 1);
+    for (const auto& columns : layout.row_lines) {
+        if (columns.empty()) continue;
+        ReportLine line;
+        for (const RowColumn& c : columns) line << field_e(values[c.column], row_field, 3, 'E', true);
+        list(listing, line, style_black);
+    }
 }
 
 void read_materials(CardReader& cards, const ContinuumCardSpec& layout, const ContinuumGroupSizes& sizes,
@@ -165,11 +172,16 @@ void read_materials(CardReader& cards, const ContinuumCardSpec& layout, const Co
         m.rows = std::max(rows, 1);
         m.defined = true;
         m.table.reserve(static_cast<std::size_t>(m.rows) * layout.row_columns);
+        if (layout.rows_listed_as_read) list_material_head(listing, layout, number, m);
         for (int i = 0; i < m.rows; ++i) {
             const std::vector<double> row = read_temperature_row(cards, layout);
             m.table.insert(m.table.end(), row.begin(), row.end());
+            if (layout.rows_listed_as_read) list_material_row(listing, layout, row);
         }
-        list_material(listing, layout, number, m);
+        if (!layout.rows_listed_as_read) {
+            list_material_head(listing, layout, number, m);
+            for (int i = 0; i < m.rows; ++i) list_material_row(listing, layout, m.row(i, layout.row_columns));
+        }
         materials[number - 1] = std::move(m);
     }
 }
@@ -344,6 +356,7 @@ const ContinuumCardSpec shell_cards{
     .temperature_cards = TemperatureCards::shell,
     .row_columns = 11,
     .pressure_labels = true,
+    .rows_listed_as_read = true,
     .material_title = "MATERIALE NUMERO ",
     .material_heading = material_heading,
     .row_lines = {std::vector<RowColumn>{{"Temperatura", 0}, {"E(N)", 1}, {"E(S)", 2}, {"NU(NS)", 4}, {"G(NS)", 7},

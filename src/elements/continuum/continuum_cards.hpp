@@ -57,6 +57,9 @@ struct ContinuumCardSpec {
     bool material_axis_nodes = false;  // SOLID: three node numbers after beta
     bool pressure_face = false;        // SOLID: a face code on the pressure card
     bool pressure_labels = false;      // SHELL: free pressure numbers, kept in order of first use
+    // SHELL: a material's title and headings are listed before its temperature rows, each row as it
+    // is read after a blank line, so that a bad row follows the rows already taken.
+    bool rows_listed_as_read = false;
 
     std::string_view material_title{};      // followed by the material number
     std::string_view material_heading{};
