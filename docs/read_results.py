@@ -151,8 +151,9 @@ class Results:
     displacements: list = field(default_factory=list)       # [case][node] -> 6 values
     eigenvalues: list = field(default_factory=list)         # omega^2 of modes 1, 2, ... (the report's "Autovalore")
     mu: list = field(default_factory=list)                  # the file's 1/omega^2: significant modes first
-    mode_shapes: list = field(default_factory=list)         # [mode][node] -> 6 values
-    modal_displacements: list = field(default_factory=list) # [mode][node] -> 6 values
+    modes: list = field(default_factory=list)               # the numbers of the significant modes, in order
+    mode_shapes: list = field(default_factory=list)         # [k][node] -> 6 values, k-th significant mode
+    modal_displacements: list = field(default_factory=list) # [k][node] -> 6 values, k-th significant mode
     combined_displacements: list = field(default_factory=list)  # [node] -> 6 values
     elements: dict = field(default_factory=dict)            # "cases", "modes": [pass][element]; "combined": [element]
     reactions: dict = field(default_factory=dict)           # "nodes"; "cases", "modes": [pass]{node: 6}; "combined"
@@ -280,7 +281,7 @@ def read(path, short_blocks=False):
         for k, name in enumerate(SPECTRUM_ARRAYS):
             r.spectrum[name] = arrays[90 * k:90 * k + header.frequency_count]
         r.spectrum.update(zip(SPECTRUM_SUMMARY, records.values(len(SPECTRUM_SUMMARY))))
-    r.eigenvalues = eigenvalues_in_mode_order(r)
+    r.eigenvalues, r.modes = eigenvalues_in_mode_order(r)
     left = len(data) // records.size - records.next
     if left:
         raise ResultsFileError("%d records after the last section" % left)
@@ -288,9 +289,9 @@ def read(path, short_blocks=False):
 
 
 def eigenvalues_in_mode_order(r):
-    """omega^2 = 1/mu per mode. The file lists the significant modes first; in a spectrum job the
-    frequencies it holds are negative for the modes that are not significant, which gives the order
-    back. In a modal job every mode is significant."""
+    """omega^2 = 1/mu per mode, and the numbers of the significant modes. The file lists the
+    significant modes first; in a spectrum job the frequencies it holds are negative for the modes
+    that are not significant, which gives the order back. In a modal job every mode is significant."""
     significant = [True] * len(r.mu)
     frequencies = r.spectrum.get("frequency", [])
     if frequencies:
@@ -299,7 +300,7 @@ def eigenvalues_in_mode_order(r):
     omega2 = [0.0] * len(r.mu)
     for at, mode in enumerate(order):
         omega2[mode] = 1.0 / r.mu[at] if r.mu[at] != 0 else math.inf
-    return omega2
+    return omega2, [m + 1 for m in range(len(r.mu)) if significant[m]]
 
 
 def element_lines(header, block):
@@ -347,17 +348,17 @@ def print_results(r, out=sys.stdout):
             line("displacement case %d node %d" % (c, n), v)
     for m, omega2 in enumerate(r.eigenvalues, 1):
         line("eigenvalue mode %d" % m, [omega2])
-    for m, nodes in enumerate(r.mode_shapes, 1):
+    for m, nodes in zip(r.modes, r.mode_shapes):
         for n, v in enumerate(nodes, 1):
             line("mode_shape mode %d node %d" % (m, n), v)
-    for m, nodes in enumerate(r.modal_displacements, 1):
+    for m, nodes in zip(r.modes, r.modal_displacements):
         for n, v in enumerate(nodes, 1):
             line("modal_displacement mode %d node %d" % (m, n), v)
     for n, v in enumerate(r.combined_displacements, 1):
         line("combined_displacement node %d" % n, v)
     passes = []
-    for key, label in (("cases", "case"), ("modes", "mode")):
-        passes += [(blocks, "element %s %d" % (label, k)) for k, blocks in enumerate(r.elements.get(key, []), 1)]
+    passes += [(blocks, "element case %d" % k) for k, blocks in enumerate(r.elements.get("cases", []), 1)]
+    passes += [(blocks, "element mode %d" % m) for m, blocks in zip(r.modes, r.elements.get("modes", []))]
     if "combined" in r.elements:
         passes.append((r.elements["combined"], "combined_element"))
     for blocks, prefix in passes:
@@ -369,8 +370,9 @@ def print_results(r, out=sys.stdout):
             positions = block.positions()
             if len(positions) > 2 and None not in positions:
                 line("station_positions element %d" % e, positions)
-    for key, label in (("cases", "case"), ("modes", "mode")):
-        for k, nodes in enumerate(r.reactions.get(key, []), 1):
+    for key, label, numbers in (("cases", "case", range(1, len(r.reactions.get("cases", [])) + 1)),
+                                ("modes", "mode", r.modes)):
+        for k, nodes in zip(numbers, r.reactions.get(key, [])):
             for n, v in nodes.items():
                 line("reaction %s %d node %d" % (label, k, n), v)
     for n, v in r.reactions.get("combined", {}).items():

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -210,7 +211,37 @@ struct ReaderCase {
     const char* example;
     const char* must_hold;  // one label the report has to give, so that an empty parse cannot pass
     bool mode_3 = true;     // the deck reads alike in interface mode 3 (BEAMX station cards do not)
+    const char* deck = nullptr;  // the job file's text, when it is not one of examples/
 };
+
+// The spring chain with a light mass on a soft spring at its end: mode 1 (that mass alone) falls
+// under the effective-mass threshold 0.5, so the file lists mode 2's eigenvalue first.
+constexpr const char* first_mode_left_out = R"(INPUT
+Catena di molle: primo modo non significativo
+3 -1 0 0 3 0 0 0
+1 1 1 1 1 1 1 0 0 0 0 0
+2 0 1 1 1 1 1 1 0 0 0 0
+3 0 1 1 1 1 1 1001 0 0 0 0
+TRUSS
+1 2 1
+1 100 0 1 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+1 1 2 1 0 0
+2 2 3 1 0 0
+SOLVE
+2 0 10 0 0 0 0 0
+3 0 0.1 0 0 0 0 0
+0 0 0 0 0 0 0 0
+EIGEN
+2 1 0 0 0 0
+2 -1 1 0 0 9.81 0 0.5 0 0.05 0 0
+STRES
+0
+END
+)";
 
 constexpr ReaderCase reader_cases[] = {
     {"frame_two_cases.dat", "element case 2 element 2"},
@@ -219,13 +250,22 @@ constexpr ReaderCase reader_cases[] = {
     {"solid_cantilever.dat", "element case 1 element 4 face"},
     {"shell_plate.dat", "element case 1 element 64 corner 4"},
     {"beamx_winkler_span.dat", "element case 1 element 1 station 4", false},
+    {"chain_first_mode_left_out.dat", "eigenvalue mode 2", true, first_mode_left_out},
 };
+
+void place_deck(const ReaderCase& c, const fs::path& folder) {
+    if (c.deck) {
+        std::ofstream(folder / c.example) << c.deck;
+    } else {
+        fs::copy_file(source_root / "examples" / c.example, folder / c.example);
+    }
+}
 
 TEST(ResultsReader, ReadsBothFormsAsTheReportPrintsThem) {
     for (const ReaderCase& c : reader_cases) {
         const std::string job = fs::path(c.example).stem().string();
         TempDir report_folder;
-        fs::copy_file(source_root / "examples" / c.example, report_folder / c.example);
+        place_deck(c, report_folder.path());
         const auto report_run = run_keltrano({std::string(",") + c.example + ",x"}, report_folder.path());
         ASSERT_EQ(report_run.status, 0) << c.example;
         const Values printed = report_tables(report_run.report(job + ".OUT").value_or(""));
@@ -239,7 +279,7 @@ TEST(ResultsReader, ReadsBothFormsAsTheReportPrintsThem) {
             const bool short_blocks = form.ends_with("/Z");
             if (short_blocks && !c.mode_3) continue;
             TempDir folder;
-            fs::copy_file(source_root / "examples" / c.example, folder / c.example);
+            place_deck(c, folder.path());
             ASSERT_EQ(run_keltrano({std::string(",") + c.example + ",x", form}, folder.path()).status, 0);
             std::vector<std::string> command{"python3", (source_root / "docs" / "read_results.py").string()};
             if (short_blocks) command.push_back("--short-blocks");
