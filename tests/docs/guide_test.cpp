@@ -96,9 +96,10 @@ struct Quote {
     std::vector<std::string> lines;
 };
 
-// Fenced blocks preceded by "<!-- report: examples/<name>.dat -->".
-std::vector<Quote> quotes_in_guide() {
-    static const std::regex marker(R"(<!--\s*report:\s*examples/([\w.-]+\.dat)\s*-->)");
+// Fenced blocks preceded by "<!-- <kind>: examples/<name>.dat -->", every line of each as written
+// (trailing blanks dropped).
+std::vector<Quote> marked_blocks(const std::string& kind) {
+    const std::regex marker("<!--\\s*" + kind + R"(:\s*examples/([\w.-]+\.dat)\s*-->)");
     std::vector<Quote> quotes;
     for (const fs::path& chapter : files_under(docs, {".md"})) {
         std::istringstream in(read_file_text(chapter));
@@ -110,14 +111,22 @@ std::vector<Quote> quotes_in_guide() {
             Quote q{chapter.filename().string(), m[1], {}};
             std::size_t k = i + 1;
             EXPECT_TRUE(k < lines.size() && lines[k].starts_with("```"))
-                << q.chapter << ": the report marker on line " << i + 1 << " is not followed by a fence";
-            for (++k; k < lines.size() && !lines[k].starts_with("```"); ++k)
-                if (!lines[k].empty() && lines[k].find_first_not_of(' ') != std::string::npos && lines[k] != "...")
-                    q.lines.push_back(lines[k]);
+                << q.chapter << ": the " << kind << " marker on line " << i + 1 << " is not followed by a fence";
+            for (++k; k < lines.size() && !lines[k].starts_with("```"); ++k) q.lines.push_back(lines[k]);
             quotes.push_back(std::move(q));
             i = k;
         }
     }
+    return quotes;
+}
+
+// Report quotes: the marked blocks without their blank lines and lines of "...".
+std::vector<Quote> quotes_in_guide() {
+    std::vector<Quote> quotes = marked_blocks("report");
+    for (Quote& q : quotes)
+        std::erase_if(q.lines, [](const std::string& line) {
+            return line.find_first_not_of(' ') == std::string::npos || line == "...";
+        });
     return quotes;
 }
 
@@ -150,6 +159,35 @@ TEST(GuideQuotes, EveryQuotedReportLineIsWhatTheExamplePrints) {
                                            << line;
             if (found != report.end()) at = found + 1;
         }
+    }
+}
+
+// A deck the guide shows whole is the example's file line for line, its opening "!" comment lines
+// optionally left out, and it runs to a regular end: what a reader copies is a job that works.
+TEST(GuideQuotes, EveryDeckShownIsTheExampleAsItStands) {
+    const auto decks = marked_blocks("deck");
+    ASSERT_FALSE(decks.empty());
+    for (const Quote& q : decks) {
+        const fs::path file = source_root / "examples" / q.example;
+        ASSERT_TRUE(fs::exists(file)) << q.chapter << " shows a missing " << q.example;
+        std::vector<std::string> deck;
+        std::istringstream in(read_file_text(file));
+        for (std::string line; std::getline(in, line);) deck.push_back(trim_right(line));
+        std::size_t header = 0;
+        while (header < deck.size() && deck[header].starts_with("!")) ++header;
+        const bool whole = q.lines == deck;
+        const bool without_header = std::equal(q.lines.begin(), q.lines.end(), deck.begin() + header, deck.end());
+        if (!whole && !without_header) {
+            // The first line that differs from the deck without its header.
+            std::size_t k = 0;
+            while (k < q.lines.size() && header + k < deck.size() && q.lines[k] == deck[header + k]) ++k;
+            ADD_FAILURE() << q.chapter << " shows " << q.example << " otherwise than it stands, from line " << k + 1
+                          << " of the block:\n  guide: " << (k < q.lines.size() ? q.lines[k] : "(end of block)")
+                          << "\n  file:  " << (header + k < deck.size() ? deck[header + k] : "(end of file)");
+        }
+        const auto& report = example_report(q.example);
+        EXPECT_NE(std::find(report.begin(), report.end(), "Esecuzione Terminata Regolarmente"), report.end())
+            << q.example << " does not end regularly";
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -199,6 +201,70 @@ TEST(ShellJob, ExamplePlateOfTheGuide) {
     EXPECT_NEAR(totals(r.report, reactions)[2], -1.0, 1e-4);
     EXPECT_THAT(r.report, HasSubstr("     8     8     9    18    17     1     *   1.00E-01     0.00    0.000    24\n"));
     EXPECT_THAT(r.report, HasSubstr("\nEsecuzione Terminata Regolarmente\n"));
+}
+
+// The guide's plate with its node cards rewritten by `card` (the fields of one node card in,
+// the card out) and its group card by `group`.
+std::string example_plate_with(const std::function<std::string(std::vector<std::string>)>& card,
+                               const std::string& group) {
+    std::istringstream in(test::read_file_text(std::string(KELTRANO_EXAMPLES) + "/shell_plate.dat"));
+    std::ostringstream out;
+    int line_of_input = -1;  // the lines after INPUT: title, control card, then node cards
+    for (std::string line; std::getline(in, line);) {
+        if (line == "INPUT") line_of_input = 0;
+        else if (line == "SHELL") line_of_input = -1;
+        else if (line_of_input >= 0 && ++line_of_input > 2) {
+            std::istringstream fields(line);
+            line = card({std::istream_iterator<std::string>(fields), {}});
+        } else if (line.starts_with("6 64 ")) line = group;
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+std::string joined(const std::vector<std::string>& fields) {
+    std::string out;
+    for (const auto& f : fields) out += (out.empty() ? "" : " ") + f;
+    return out;
+}
+
+TEST(ShellJob, FreeNormalRotationOfAFlatPlate) {
+    // In the XY plane a free ZZ has no stiffness at all: suppressed with a warning, the rest exact.
+    {
+        TempDir dir;
+        const JobRun r = run_deck(dir, example_plate_with([](std::vector<std::string> f) {
+            f[6] = "0";
+            return joined(f);
+        }, "6 64 1 1 0 1 0 0"));
+        ASSERT_EQ(r.run.status, 0) << r.report;
+        EXPECT_THAT(r.report, HasSubstr("\nATTENZIONE! - Singolarità Soppressa in     81 Equazioni\n"));
+        EXPECT_NEAR((*node_row(r.report, displacements, 41))[2], 0.003936, 0.0000005);
+    }
+    // Turned by 30 degrees about X, edges held in X, Y, Z, no rotation held: the rotation about the
+    // normal mixes into XX, YY and ZZ, the stiffness is singular without a zero diagonal (50); the
+    // rotation springs hold it and give the flat plate's deflection along the normal.
+    const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+    const auto tilted = [&](std::vector<std::string> f) {
+        const std::string held = f[3] == "1" ? "1" : "0";  // the edges hold Z in the example
+        for (int k = 1; k <= 3; ++k) f[k] = held;
+        for (int k = 4; k <= 6; ++k) f[k] = "0";
+        const double y = std::stod(f[8]);
+        f[8] = num(y * c);
+        f[9] = num(y * s);
+        return joined(f);
+    };
+    for (const int flag : {0, 1}) {
+        SCOPED_TRACE("rotation flag " + std::to_string(flag));
+        TempDir dir;
+        const JobRun r = run_deck(dir, example_plate_with(tilted, "6 64 1 1 " + std::to_string(flag) + " 1 0 0"));
+        if (flag == 0) {
+            EXPECT_EQ(r.run.status, 50) << r.report;
+            continue;
+        }
+        ASSERT_EQ(r.run.status, 0) << r.report;
+        const auto u = *node_row(r.report, displacements, 41);
+        EXPECT_NEAR(-s * u[1] + c * u[2], 0.003937, 0.000001);
+    }
 }
 
 TEST(ShellJob, ClampedPlateMeetsTimoshenko) {
