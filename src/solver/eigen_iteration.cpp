@@ -52,11 +52,30 @@ constexpr std::uint64_t recovery_seed = 0x4B454C5452414E4Full;
 
 }  // namespace
 
+double sturm_reach(double tolerance)
+{
+    // The measure is half a relative change of mu: a converged value may still move by twice it.
+    return std::max(2.0 * tolerance, sturm_least_reach);
+}
+
+int values_not_in(std::span<const double> found_mu, std::span<const double> earlier_mu, double reach)
+{
+    // Both by descending |mu|: walk them together, each earlier value matching one found value.
+    int missing = 0;
+    std::size_t e = 0;
+    for (const double mu : found_mu) {
+        const double lambda = magnitude_of(mu);
+        while (e < earlier_mu.size() && magnitude_of(earlier_mu[e]) < lambda / (1.0 + reach)) ++e;
+        if (e < earlier_mu.size() && magnitude_of(earlier_mu[e]) <= lambda * (1.0 + reach)) ++e;
+        else ++missing;
+    }
+    return missing;
+}
+
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance)
 {
     const int nq = int(ordered_mu.size());
-    // The measure is half a relative change of mu: a converged value may still move by twice it.
-    const double reach = std::max(2.0 * tolerance, sturm_least_reach);
+    const double reach = sturm_reach(tolerance);
     const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
     int last = frequencies - 1;
     while (last + 1 < nq && magnitude_of(ordered_mu[std::size_t(last) + 1]) <= wanted * (1.0 + reach)) ++last;
@@ -99,6 +118,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
     std::vector<int> order;
     int iteration = 1;
     int round_start = 1;  // the iteration whose Jacobi solution opens the round
+    int watched = nfreq;  // values the convergence measure follows
     double measure = 0.0;
 
     // x holds the right-hand sides: X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X); y keeps
@@ -125,7 +145,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             ordered.resize(std::size_t(nq));
             for (int i = 0; i < nq; ++i) ordered[i] = mu[order[i]];
             const int in_round = iteration - round_start + 1;
-            measure = convergence_measure(in_round, nq, neq, nfreq, ordered, previous);
+            measure = convergence_measure(in_round, nq, neq, watched, ordered, previous);
             previous = ordered;
             if (observers.eigenvalues) observers.eigenvalues(iteration, ordered, measure);
             if (!iteration_goes_on(measure, s.tolerance, in_round, s.iteration_limit, nq, neq)) break;
@@ -190,13 +210,16 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             for (int j = nfreq; j < nq; ++j)
                 for (double& v : y.column(j)) v = random.next();
             multiply_by_mass(y.values(), input.mass, neq, nq, x.values());
+            // Every value the count puts below the shift must settle, not only the wanted ones.
+            watched = int(std::clamp<std::int64_t>(result.check.count, nfreq, nq));
             round_start = iteration + 1;
             solve_and_project();
             iterate();
             result.check = check();
         }
         if (result.recovery_rounds > 0 && result.check.missing() == 0)
-            result.found = std::max<std::int64_t>(0, result.check.count - subspace_values_below(first_pass, result.check.shift));
+            result.found = values_not_in(std::span(ordered).first(std::size_t(nfreq)),
+                                         std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));
     }
 
     result.iterations = iteration;

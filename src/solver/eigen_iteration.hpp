@@ -60,6 +60,14 @@ inline constexpr int eigen_recovery_rounds = 3;
 // subspace. Values are |lambda| = |1/mu|; ordered_mu by descending |mu|.
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
 
+// Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
+// never below 1e-6.
+double sturm_reach(double tolerance);
+
+// Values of found_mu with no value of earlier_mu within the reach, each earlier value matching one
+// found value at most: the modes a later subspace found that an earlier one lacked.
+int values_not_in(std::span<const double> found_mu, std::span<const double> earlier_mu, double reach);
+
 // Values of the subspace with |lambda| below sigma.
 int subspace_values_below(std::span<const double> ordered_mu, double sigma);
 
@@ -95,16 +103,16 @@ struct SubspaceResult {
     bool checked = false;              // a count of eigenvalues followed the iteration
     SturmCheck check;                  // the last one
     int recovery_rounds = 0;
-    // Eigenvalues below the last shift that the first converged subspace did not hold, found by
-    // the recovery rounds (0 when the first check passed).
+    // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
+    // the first check passed).
     std::int64_t found = 0;
 };
 
 // Runs the iteration to convergence or the iteration limit. When it converged and the stiffness
 // can count eigenvalues, checks that no eigenvalue below the last wanted one is missing; when one
 // is, iterates again from the converged vectors with the places beyond NFREQ (at least one) on
-// fixed pseudo-random vectors, each round to convergence or the limit, and checks again, at most
-// eigen_recovery_rounds times. The caller reads a failed last check in `check`. Errors 43, 50, 60.
+// fixed pseudo-random vectors, each round to convergence or the limit of every value the count
+// puts below the shift, and checks again, at most eigen_recovery_rounds times. The caller reads a failed last check in `check`. Errors 43, 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 
