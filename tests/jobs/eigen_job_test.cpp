@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/control_file.hpp"
+#include "common/element_records.hpp"
 #include "job/error_report.hpp"
 #include "job/fields.hpp"
 #include "job/module_table.hpp"
@@ -78,6 +79,9 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
     status.block_size = neqb;
     status.block_count = model.blocks();
     status.page_number = solved_page_number;
+    status.element_count = neq;  // and one per coupling, below
+    for (int i = 0; i < neq; ++i)
+        for (int j = i + 1; j < neq; ++j) status.element_count += model.k(i, j) != 0.0;
     status.mass_order() = int(std::count_if(model.mass.begin(), model.mass.end(), [](double m) { return m != 0.0; }));
 
     auto block_record = [&](int b, auto value) {
@@ -109,6 +113,24 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
         RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::replace);
         for (int b = 0; b < model.blocks(); ++b)
             results.write(std::span<const double>(block_record(b, [&](int e) { return model.mass[e]; })));
+    }
+    // The element stiffness file the count after the iteration assembles K from: a one-freedom
+    // element per diagonal, a two-freedom element per coupling.
+    {
+        RecordFile elements = RecordFile::open_sequential(dir / "job.010", 10, FileStatus::replace);
+        auto element = [&](std::vector<std::int32_t> location, std::vector<double> upper) {
+            ElementStiffnessRecord r;
+            r.values = std::move(upper);
+            r.values.resize(std::size_t(ElementStiffnessRecord::value_count(int(location.size()))), 0.0);
+            for (const std::int32_t e : location) r.dof_codes.push_back(e * 8 + 1);
+            r.location = std::move(location);
+            write_stiffness_record(elements, r);
+        };
+        for (int i = 0; i < neq; ++i) {
+            element({i + 1}, {model.k(i, i)});
+            for (int j = i + 1; j < neq; ++j)
+                if (model.k(i, j) != 0.0) element({i + 1, j + 1}, {0.0, model.k(i, j), 0.0});
+        }
     }
     MemoryPageFile store;
     testing::factor_into_store(model.k, band, neqb, store);
