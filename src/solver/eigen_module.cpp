@@ -14,6 +14,7 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "platform/ui.hpp"
 #include "solver/eigen_iteration.hpp"
 #include "solver/eigen_start.hpp"
 #include "solver/element_file.hpp"
@@ -197,14 +198,17 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
 // After the iteration: a limit reached short of the tolerance, the count of eigenvalues below the
 // shift, and modes that the first subspace missed and the recovery found. Error 45 when some are
 // still missing.
-void list_iteration_outcome(Listing& listing, const SubspaceResult& result, const EigenSettings& settings)
+void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenSettings& settings)
 {
+    Listing& listing = job.listing;
     listing.list_line("", 2, 0);
     if (!result.converged) {
         ReportLine line;
         line << "ATTENZIONE! - Iterazioni Esaurite - Tolleranza" << field_e(result.measure, 11, 4, 'D') << " Richiesta"
              << field_e(settings.tolerance, 11, 4, 'D');
         listing.list_line(line, 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Iterazioni Esaurite \nTolleranza" + field_e(result.measure, 11, 4, 'D'),
+                           BoxIcon::warning, BoxButtons::ok);
     }
     if (!result.checked) return;
     const SturmCheck& check = result.check;
@@ -216,6 +220,8 @@ void list_iteration_outcome(Listing& listing, const SubspaceResult& result, cons
         ReportLine found;
         found << "ATTENZIONE! - Ritrovati" << field_i(long(result.found), 5) << " Autovalori Mancanti alla Prima Convergenza";
         listing.list_line(found, 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Ritrovati" + field_i(long(result.found), 5) + " Autovalori \nMancanti",
+                           BoxIcon::warning, BoxButtons::ok);
     }
     if (check.missing() > 0) {
         ReportLine missing;
@@ -284,7 +290,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
     }
     job.units.close(work_unit::block_store);
     check_modes_finite(job.listing, result);
-    list_iteration_outcome(job.listing, result, settings);
+    list_iteration_outcome(job, result, settings);
 
     StoredModes modes{result.iterations, result.measure, result.mu, result.mode_factors};
     results.rewind();
