@@ -333,6 +333,11 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     EXPECT_EQ(files.status.analysis_code, 3);
     EXPECT_EQ(files.status.subspace_size, 2);
     EXPECT_NEAR(files.modes.mu[0], 0.0261803399, 1e-10);
+    // The first run counts its eigenvalues; the restart neither iterates nor counts.
+    const std::string report = report_of(run);
+    const auto first = report.find("Controllo Sturm");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(report.find("Controllo Sturm", first + 1), std::string::npos);
 }
 
 struct ErrorCase {
