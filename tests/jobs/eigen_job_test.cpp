@@ -37,6 +37,7 @@ struct SolvedModel {
     int block_size = 1;
     int analysis_code = 1;
     int load_cases = 0;
+    double element_file_scale = 1.0;  // not 1: an element file of another stiffness than the store's
 
     int equations() const { return k.n; }
     int blocks() const { return (k.n - 1) / block_size + 1; }
@@ -127,9 +128,10 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
             write_stiffness_record(elements, r);
         };
         for (int i = 0; i < neq; ++i) {
-            element({i + 1}, {model.k(i, i)});
+            const double f = model.element_file_scale;
+            element({i + 1}, {f * model.k(i, i)});
             for (int j = i + 1; j < neq; ++j)
-                if (model.k(i, j) != 0.0) element({i + 1, j + 1}, {0.0, model.k(i, j), 0.0});
+                if (model.k(i, j) != 0.0) element({i + 1, j + 1}, {0.0, f * model.k(i, j), 0.0});
         }
     }
     MemoryPageFile store;
@@ -369,6 +371,23 @@ TEST(EigenJob, StopsWithTheErrorOfTheCase)
         EXPECT_NE(run.status, 0) << c.name;
         EXPECT_THAT(report_of(run), HasSubstr(solver_error_report_line(c.code))) << c.name;
     }
+}
+
+TEST(EigenJob, EigenvaluesStillMissingAfterTheRecoveryStopWithCode45)
+{
+    // The count reads an element file a hundred times softer than the factored stiffness: far more
+    // eigenvalues lie below the shift than any subspace of the iteration can hold.
+    TempDir dir;
+    SolvedModel model = chain(40, 100.0, 1.0, 1, 40);
+    model.element_file_scale = 0.01;
+    write_solved_model(dir, model);
+    const auto run = run_eigen(dir, " 4 0 0 0 0 1e-10\n");
+    EXPECT_EQ(run.status, 45);
+    const std::string report = report_of(run);
+    EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Mancano"));
+    EXPECT_THAT(report, HasSubstr(" Autovalori Minori di"));
+    EXPECT_THAT(report, HasSubstr(solver_error_report_line(45)));
+    EXPECT_THAT(run.out, HasSubstr("ATTENZIONE! - Mancano"));  // and on the screen
 }
 
 // ---- Whole jobs: INPUT, TRUSS, SOLVE and EIGEN on a chain of truss bars with nodal masses.
