@@ -187,19 +187,20 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
     };
 
     iterate();
-    if (stiffness.count_below && result.converged) {
+    // Values that are not finite numbers leave no shift to count at; the caller stops on them.
+    if (stiffness.count_below && result.converged && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
         result.checked = true;
         result.check = check();
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
         while (result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
-            ++result.recovery_rounds;
             // The wanted modes as found, then fresh vectors in every other place; a subspace of
             // only the wanted modes gains one place when the model has room for it.
             std::vector<int> wanted(order.begin(), order.begin() + nfreq);
             const VectorBlock kept = ritz_vectors(wanted);
             if (nq == nfreq && nq < std::min(neq, mass_order)) ++nq;
             if (nq == nfreq) break;  // no place for a fresh vector
+            ++result.recovery_rounds;
             x = VectorBlock(neq, nq);
             y = VectorBlock(neq, nq);
             k_star.assign(packed_length(nq), 0.0);
