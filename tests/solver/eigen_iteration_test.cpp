@@ -185,5 +185,23 @@ TEST(SubspaceIteration, ACountThatNeverAgreesEndsAfterTheRecoveryRounds)
     EXPECT_EQ(r.found, 0);
 }
 
+TEST(SubspaceIteration, AZeroPivotMovesTheShiftUpAndCountsAgain)
+{
+    Chain chain(40, 100.0);
+    std::vector<double> shifts;
+    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+        shifts.push_back(sigma);
+        if (shifts.size() == 1) return std::nullopt;  // the first shift lands on an eigenvalue
+        return 4;
+    };
+    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    ASSERT_EQ(shifts.size(), 2u);
+    EXPECT_GT(shifts[1], shifts[0]);
+    EXPECT_NEAR(shifts[1] / shifts[0] - 1, 1e-9, 1e-12);
+    EXPECT_EQ(r.check.shift, shifts[1]);
+    EXPECT_EQ(r.check.missing(), 0);
+    EXPECT_EQ(r.recovery_rounds, 0);
+}
+
 }  // namespace
 }  // namespace klt
