@@ -201,6 +201,7 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
 void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenSettings& settings)
 {
     Listing& listing = job.listing;
+    if (result.converged && !result.checked) return;
     listing.list_line("", 2, 0);
     if (!result.converged) {
         ReportLine line;
@@ -228,6 +229,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         missing << "ATTENZIONE! - Mancano" << field_i(long(check.missing()), 5) << " Autovalori Minori di"
                 << field_e(check.shift, 12, 5, 'D', true);
         listing.list_line(missing, 0, style_red);
+        listing.list_line("Aumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante", 0, style_red);
         report_solver_error(eigen_missing_modes);
     }
 }

@@ -386,6 +386,7 @@ TEST(EigenJob, EigenvaluesStillMissingAfterTheRecoveryStopWithCode45)
     const std::string report = report_of(run);
     EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Mancano"));
     EXPECT_THAT(report, HasSubstr(" Autovalori Minori di"));
+    EXPECT_THAT(report, HasSubstr("\nAumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante\n"));
     EXPECT_THAT(report, HasSubstr(solver_error_report_line(45)));
     EXPECT_THAT(run.out, HasSubstr("ATTENZIONE! - Mancano"));  // and on the screen
 }
