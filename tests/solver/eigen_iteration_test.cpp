@@ -203,5 +203,22 @@ TEST(SubspaceIteration, AZeroPivotMovesTheShiftUpAndCountsAgain)
     EXPECT_EQ(r.recovery_rounds, 0);
 }
 
+TEST(SubspaceIteration, WithNegativePivotsTheCountIsOfTheValuesWithinTheShiftEitherSide)
+{
+    // Negative pivots in K mean eigenvalues below 0, which the iteration takes by |lambda|: the
+    // count is N(sigma) - N(-sigma).
+    Chain chain(40, 100.0);
+    chain.access.negative_pivots = 1;
+    std::vector<double> shifts;
+    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+        shifts.push_back(sigma);
+        return sigma > 0 ? 7 : 3;
+    };
+    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    ASSERT_GE(shifts.size(), 2u);
+    EXPECT_EQ(shifts[1], -shifts[0]);
+    EXPECT_EQ(r.check.count, 4);
+}
+
 }  // namespace
 }  // namespace klt
