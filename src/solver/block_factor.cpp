@@ -164,7 +164,10 @@ void PivotLog::note(int equation) {
     if (count <= pivot_list_limit) first_equations.push_back(equation);
 }
 
-void factor_block(BlockView a, int first_equation, int last_equation, PivotLog& pivots) {
+namespace {
+
+// A zero pivot raises 50 when `zero_is_error`, else ends the block and returns false.
+bool factor_rows(BlockView a, int first_equation, int last_equation, PivotLog& pivots, bool zero_is_error) {
     const BlockShape& s = a.shape();
     const int rows = std::clamp(last_equation - first_equation + 1, 0, s.rows);
     RowUpdates updates(s);
@@ -183,12 +186,24 @@ void factor_block(BlockView a, int first_equation, int last_equation, PivotLog& 
 
             const double p = row[0];
             if (p <= 0.0) pivots.note(first_equation + j);
+            if (p == 0.0 && !zero_is_error) return false;
             if (p == 0.0 || !std::isfinite(p)) report_solver_error(solve_zero_pivot);
             const double inverse = 1.0 / p;
             for (int t = 1; t < s.stride(); ++t) row[t] *= inverse;
             a.extent(j) = band_extent(row, s.band);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void factor_block(BlockView a, int first_equation, int last_equation, PivotLog& pivots) {
+    factor_rows(a, first_equation, last_equation, pivots, true);
+}
+
+bool factor_block_to_zero_pivot(BlockView a, int first_equation, int last_equation, PivotLog& pivots) {
+    return factor_rows(a, first_equation, last_equation, pivots, false);
 }
 
 void reduce_following(ConstBlockView factored, BlockView next, int distance) {

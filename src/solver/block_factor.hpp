@@ -24,6 +24,10 @@ struct PivotLog {
 // order of the eliminated row. Raises 50 on a zero or non-finite pivot.
 void factor_block(BlockView a, int first_equation, int last_equation, PivotLog& pivots);
 
+// The same, but a zero pivot is a fact rather than an error: the block stops there (its pivot
+// noted) and the call returns false. A count of negative pivots uses it to move its shift.
+bool factor_block_to_zero_pivot(BlockView a, int first_equation, int last_equation, PivotLog& pivots);
+
 // Applies the factored block to the block `distance` blocks further on (1 = the next one):
 // B(j, t) -= D(k) U(k, j) U(k, j + t) for every row k that reaches row j, loads alike.
 void reduce_following(ConstBlockView factored, BlockView next, int distance);

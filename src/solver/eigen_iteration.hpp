@@ -1,6 +1,8 @@
 // Subspace iteration for the lowest modes of K·x = omega²·M·x, with all vectors in memory.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +45,37 @@ struct StiffnessAccess {
     // k_star (packed by diagonals, cleared) += X0ᵀ·K·X0 for the unit vectors of the ascending
     // 1-based equations; accumulate_start_stiffness does it block by block from the factors.
     std::function<void(std::span<const int> equations, std::span<double> k_star)> project_unit_vectors;
+    // Eigenvalues below sigma, from the negative pivots of K - sigma·M; empty on a zero pivot.
+    // Without it no check follows the iteration.
+    std::function<std::optional<std::int64_t>(double sigma)> count_below;
+    // Negative pivots of K itself: eigenvalues below 0, which the iteration reaches by |lambda|.
+    std::int64_t negative_pivots = 0;
+};
+
+// Rounds of iteration from fresh vectors after a check that finds eigenvalues missing.
+inline constexpr int eigen_recovery_rounds = 3;
+
+// The shift of the check: just above the cluster that ends the wanted values (the subspace values
+// within reach of the tolerance above lambda_NFREQ belong to it), and below the next value of the
+// subspace. Values are |lambda| = |1/mu|; ordered_mu by descending |mu|.
+double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
+
+// Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
+// never below 1e-6.
+double sturm_reach(double tolerance);
+
+// Values of found_mu with no value of earlier_mu within the reach, each earlier value matching one
+// found value at most: the modes a later subspace found that an earlier one lacked.
+int values_not_in(std::span<const double> found_mu, std::span<const double> earlier_mu, double reach);
+
+// Values of the subspace with |lambda| below sigma.
+int subspace_values_below(std::span<const double> ordered_mu, double sigma);
+
+struct SturmCheck {
+    double shift = 0;          // sigma, as an eigenvalue omega²
+    std::int64_t count = 0;    // eigenvalues with |lambda| below it
+    int subspace_below = 0;    // values of the final subspace below it
+    std::int64_t missing() const { return count > subspace_below ? count - subspace_below : 0; }
 };
 
 struct SubspaceInput {
@@ -66,9 +99,20 @@ struct SubspaceResult {
     std::vector<double> mu;            // modes 1..NFREQ, by descending |mu| (ascending frequency)
     std::vector<double> mode_factors;  // 1 / signed largest component of each shape
     VectorBlock shapes;                // equation_count × NFREQ, not normalised
+    bool converged = false;            // the measure reached the tolerance (or NQ = NEQ)
+    bool checked = false;              // a count of eigenvalues followed the iteration
+    SturmCheck check;                  // the last one
+    int recovery_rounds = 0;
+    // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
+    // the first check passed).
+    std::int64_t found = 0;
 };
 
-// Runs the iteration to convergence or the iteration limit. Errors 43 and 60.
+// Runs the iteration to convergence or the iteration limit. When it converged and the stiffness
+// can count eigenvalues, checks that no eigenvalue below the last wanted one is missing; when one
+// is, iterates again from the converged vectors with the places beyond NFREQ (at least one) on
+// fixed pseudo-random vectors, each round to convergence or the limit of every value the count
+// puts below the shift, and checks again, at most eigen_recovery_rounds times. The caller reads a failed last check in `check`. Errors 43, 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 

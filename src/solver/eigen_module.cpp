@@ -14,13 +14,16 @@
 #include "job/job.hpp"
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
+#include "platform/ui.hpp"
 #include "solver/eigen_iteration.hpp"
 #include "solver/eigen_start.hpp"
+#include "solver/element_file.hpp"
 #include "solver/factored_stiffness.hpp"
 #include "solver/finite_results.hpp"
 #include "solver/paged_block_store.hpp"
 #include "solver/solve_sizing.hpp"
 #include "solver/spectrum_step.hpp"
+#include "solver/sturm_count.hpp"
 
 namespace klt {
 
@@ -192,6 +195,45 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
     }
 }
 
+// After the iteration: a limit reached short of the tolerance, the count of eigenvalues below the
+// shift, and modes that the first subspace missed and the recovery found. Error 45 when some are
+// still missing.
+void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenSettings& settings)
+{
+    Listing& listing = job.listing;
+    if (result.converged && !result.checked) return;
+    listing.list_line("", 2, 0);
+    if (!result.converged) {
+        ReportLine line;
+        line << "ATTENZIONE! - Iterazioni Esaurite - Tolleranza" << field_e(result.measure, 11, 4, 'D') << " Richiesta"
+             << field_e(settings.tolerance, 11, 4, 'D');
+        listing.list_line(line, 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Iterazioni Esaurite \nTolleranza" + field_e(result.measure, 11, 4, 'D'),
+                           BoxIcon::warning, BoxButtons::ok);
+    }
+    if (!result.checked) return;
+    const SturmCheck& check = result.check;
+    ReportLine line;
+    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(check.shift, 12, 5, 'D', true) << " ="
+         << field_i(long(check.count), 5);
+    listing.list_line(line, 0, style_black);
+    if (result.found > 0) {
+        ReportLine found;
+        found << "ATTENZIONE! - Ritrovati" << field_i(long(result.found), 5) << " Autovalori Mancanti alla Prima Convergenza";
+        listing.list_line(found, 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Ritrovati" + field_i(long(result.found), 5) + " Autovalori \nMancanti",
+                           BoxIcon::warning, BoxButtons::ok);
+    }
+    if (check.missing() > 0) {
+        ReportLine missing;
+        missing << "ATTENZIONE! - Mancano" << field_i(long(check.missing()), 5) << " Autovalori Minori di"
+                << field_e(check.shift, 12, 5, 'D', true);
+        listing.list_line(missing, 0, style_red);
+        listing.list_line("Aumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante", 0, style_red);
+        report_solver_error(eigen_missing_modes);
+    }
+}
+
 StoredModes normal_run(Job& job, const EigenControlCard& card)
 {
     ModuleStatusBlock& status = job.status;
@@ -227,15 +269,30 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
     PagedStoreReader reader(pages);
     const FactoredStiffness stiffness(reader, neqb, status.max_bandwidth, nblock, neq);
 
+    // The count after the iteration assembles K again from the element stiffness file, as SOLVE
+    // did; an EIGEN run follows a SOLVE without harmonic shift.
+    RecordFile& element_file = job.units.open_sequential(
+        work_unit::element_stiffness, job.work_file(work_unit::element_stiffness), FileStatus::old_file);
+    const ElementFile elements(element_file, status.element_count, status.node_count, neq, status.max_bandwidth);
+    job.units.close(work_unit::element_stiffness);
+    std::vector<double> element_values;
+    std::vector<double> block_masses(std::size_t(nblock) * std::size_t(neqb), 0.0);
+    std::ranges::copy(mass, block_masses.begin());
+    const ShiftedBandModel shifted{elements.source(element_values), block_masses,
+                                   BlockShape{neqb, status.max_bandwidth, 0}, nblock, neq, 0.0};
+    StiffnessAccess access = stiffness.access();
+    access.count_below = [&shifted](double sigma) { return count_negative_pivots(shifted, sigma); };
+
     const SubspaceInput input{settings, mass, mass_ratio, given};
-    const SubspaceResult result = run_subspace_iteration(
-        input, stiffness.access(), screen_observers(job.listing, card.print_code, settings.frequencies));
+    const SubspaceResult result =
+        run_subspace_iteration(input, access, screen_observers(job.listing, card.print_code, settings.frequencies));
     if (card.print_code < 1) {
         job.listing.list_line("", 1, -style_black);
         job.listing.list_line("Estrazione Modale Completata!", 0, -style_black);
     }
     job.units.close(work_unit::block_store);
     check_modes_finite(job.listing, result);
+    list_iteration_outcome(job, result, settings);
 
     StoredModes modes{result.iterations, result.measure, result.mu, result.mode_factors};
     results.rewind();

@@ -14,6 +14,7 @@ enum EigenModuleError : int {
     eigen_no_eigenproblem = 60,  // SOLVE prepared no mass records, or the model has no mass
     eigen_allocation = 42,
     eigen_restart_allocation = 47,
+    eigen_missing_modes = 45,    // eigenvalues below the last wanted one that the subspace does not hold
 };
 
 inline constexpr int base_equations_per_card = 14;

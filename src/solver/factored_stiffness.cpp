@@ -128,13 +128,22 @@ void FactoredStiffness::project_unit_vectors(std::span<const int> equations, std
     }
 }
 
+std::int64_t FactoredStiffness::negative_pivots() const
+{
+    std::int64_t count = 0;
+    for (const EquationBlock& block : blocks_)
+        for (int r = 0; r < shape_.rows; ++r) count += block.view().pivot(r) < 0.0;
+    return count;
+}
+
 StiffnessAccess FactoredStiffness::access() const
 {
     return StiffnessAccess{
-        [this](VectorBlock& x) { solve(x); },
-        [this](std::span<const int> equations, std::span<double> k_star) {
-            project_unit_vectors(equations, k_star);
-        },
+        .solve = [this](VectorBlock& x) { solve(x); },
+        .project_unit_vectors = [this](std::span<const int> equations,
+                                       std::span<double> k_star) { project_unit_vectors(equations, k_star); },
+        .count_below = {},
+        .negative_pivots = negative_pivots(),
     };
 }
 

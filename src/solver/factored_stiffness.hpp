@@ -1,5 +1,6 @@
 // The factored stiffness K = Uᵀ·D·U of every equation block, held in memory for the iteration.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     // ascending 1-based equations, straight from the factors.
     void project_unit_vectors(std::span<const int> equations, std::span<double> k_star) const;
 
+    // Pivots below 0: the eigenvalues of the pencil below 0.
+    std::int64_t negative_pivots() const;
+
+    // The solve and the start projection; count_below is the caller's to add.
     StiffnessAccess access() const;
 
 private:

@@ -22,6 +22,7 @@
 #include "solver/band_assembly.hpp"
 #include "solver/band_solve.hpp"
 #include "solver/block_factor.hpp"
+#include "solver/element_file.hpp"
 #include "solver/finite_results.hpp"
 #include "solver/nodal_loads.hpp"
 #include "solver/paged_block_store.hpp"
@@ -61,64 +62,6 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     }
     return table;
 }
-
-// The element stiffness file, read once into a few flat arrays rather than a record each: the
-// locations, the bitmaps and the kept values, still packed (a fraction of the unpacked size). The
-// assembly unpacks an element when it adds it. A record whose equations leave the model or the
-// half band the blocks were sized for belongs to another model: a damaged file.
-class ElementFile {
-public:
-    ElementFile(RecordFile& file, int count, int node_count, int equation_count, int band) {
-        RecordScratch scratch;
-        for (int n = 0; n < count; ++n) {
-            const Place at{locations_.size(), bits_.size(), kept_.size(), 0, 0, 0};
-            const PackedStiffness p = append_stiffness_record(file, RecordLimits{.node_count = node_count}, scratch,
-                                                              locations_, bits_, kept_);
-            if (p.nv == 0) {  // inactive
-                locations_.resize(at.location);
-                continue;
-            }
-            int low = equation_count + 1, high = 0;
-            for (std::int32_t e : std::span(locations_).subspan(at.location)) {
-                if (e > equation_count)
-                    throw IoError(file.path().string(), file.unit(), "element record", "equation outside the model");
-                if (e > 0) low = std::min(low, e), high = std::max(high, e);
-            }
-            if (high - low + 1 > band)
-                throw IoError(file.path().string(), file.unit(), "element record", "band wider than the model's");
-            places_.push_back({at.location, at.bits, at.kept, p.nd, p.nv, p.nnz});
-        }
-    }
-
-    // The active elements in file order; an element's matrices are unpacked into `values`, which
-    // they view until the next element is asked for.
-    ElementSource source(std::vector<double>& values) const {
-        return {.count = places_.size(),
-                .location = [this](std::size_t n) { return location(n); },
-                .matrices = [this, &values](std::size_t n) {
-                    const Place& p = places_[n];
-                    values.resize(std::size_t(p.nv));
-                    unpack_nonzeros_to(values, p.nv,
-                                       std::span(bits_).subspan(p.bits, std::size_t(bitmap_words(p.nv))),
-                                       std::span(kept_).subspan(p.kept, std::size_t(p.nnz)));
-                    return split_element_values(location(n), values);
-                }};
-    }
-
-private:
-    struct Place {
-        std::size_t location, bits, kept;
-        int nd, nv, nnz;
-    };
-    std::span<const int> location(std::size_t n) const {
-        return std::span<const int>(locations_).subspan(places_[n].location, std::size_t(places_[n].nd));
-    }
-
-    std::vector<Place> places_;
-    std::vector<std::int32_t> locations_;
-    std::vector<std::int32_t> bits_;
-    std::vector<double> kept_;
-};
 
 std::string extreme_line(double smallest, int smallest_eq, double largest, int largest_eq) {
     ReportLine line;

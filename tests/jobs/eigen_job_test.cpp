@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/control_file.hpp"
+#include "common/element_records.hpp"
 #include "job/error_report.hpp"
 #include "job/fields.hpp"
 #include "job/module_table.hpp"
@@ -36,6 +37,7 @@ struct SolvedModel {
     int block_size = 1;
     int analysis_code = 1;
     int load_cases = 0;
+    double element_file_scale = 1.0;  // not 1: an element file of another stiffness than the store's
 
     int equations() const { return k.n; }
     int blocks() const { return (k.n - 1) / block_size + 1; }
@@ -78,6 +80,9 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
     status.block_size = neqb;
     status.block_count = model.blocks();
     status.page_number = solved_page_number;
+    status.element_count = neq;  // and one per coupling, below
+    for (int i = 0; i < neq; ++i)
+        for (int j = i + 1; j < neq; ++j) status.element_count += model.k(i, j) != 0.0;
     status.mass_order() = int(std::count_if(model.mass.begin(), model.mass.end(), [](double m) { return m != 0.0; }));
 
     auto block_record = [&](int b, auto value) {
@@ -109,6 +114,25 @@ void write_solved_model(const TempDir& dir, const SolvedModel& model)
         RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::replace);
         for (int b = 0; b < model.blocks(); ++b)
             results.write(std::span<const double>(block_record(b, [&](int e) { return model.mass[e]; })));
+    }
+    // The element stiffness file the count after the iteration assembles K from: a one-freedom
+    // element per diagonal, a two-freedom element per coupling.
+    {
+        RecordFile elements = RecordFile::open_sequential(dir / "job.010", 10, FileStatus::replace);
+        auto element = [&](std::vector<std::int32_t> location, std::vector<double> upper) {
+            ElementStiffnessRecord r;
+            r.values = std::move(upper);
+            r.values.resize(std::size_t(ElementStiffnessRecord::value_count(int(location.size()))), 0.0);
+            for (const std::int32_t e : location) r.dof_codes.push_back(e * 8 + 1);
+            r.location = std::move(location);
+            write_stiffness_record(elements, r);
+        };
+        for (int i = 0; i < neq; ++i) {
+            const double f = model.element_file_scale;
+            element({i + 1}, {f * model.k(i, i)});
+            for (int j = i + 1; j < neq; ++j)
+                if (model.k(i, j) != 0.0) element({i + 1, j + 1}, {0.0, f * model.k(i, j), 0.0});
+        }
     }
     MemoryPageFile store;
     testing::factor_into_store(model.k, band, neqb, store);
@@ -311,6 +335,11 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     EXPECT_EQ(files.status.analysis_code, 3);
     EXPECT_EQ(files.status.subspace_size, 2);
     EXPECT_NEAR(files.modes.mu[0], 0.0261803399, 1e-10);
+    // The first run counts its eigenvalues; the restart neither iterates nor counts.
+    const std::string report = report_of(run);
+    const auto first = report.find("Controllo Sturm");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(report.find("Controllo Sturm", first + 1), std::string::npos);
 }
 
 struct ErrorCase {
@@ -342,6 +371,24 @@ TEST(EigenJob, StopsWithTheErrorOfTheCase)
         EXPECT_NE(run.status, 0) << c.name;
         EXPECT_THAT(report_of(run), HasSubstr(solver_error_report_line(c.code))) << c.name;
     }
+}
+
+TEST(EigenJob, EigenvaluesStillMissingAfterTheRecoveryStopWithCode45)
+{
+    // The count reads an element file a hundred times softer than the factored stiffness: far more
+    // eigenvalues lie below the shift than any subspace of the iteration can hold.
+    TempDir dir;
+    SolvedModel model = chain(40, 100.0, 1.0, 1, 40);
+    model.element_file_scale = 0.01;
+    write_solved_model(dir, model);
+    const auto run = run_eigen(dir, " 4 0 0 0 0 1e-10\n");
+    EXPECT_EQ(run.status, 45);
+    const std::string report = report_of(run);
+    EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Mancano"));
+    EXPECT_THAT(report, HasSubstr(" Autovalori Minori di"));
+    EXPECT_THAT(report, HasSubstr("\nAumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante\n"));
+    EXPECT_THAT(report, HasSubstr(solver_error_report_line(45)));
+    EXPECT_THAT(run.out, HasSubstr("ATTENZIONE! - Mancano"));  // and on the screen
 }
 
 // ---- Whole jobs: INPUT, TRUSS, SOLVE and EIGEN on a chain of truss bars with nodal masses.

@@ -142,5 +142,83 @@ TEST(SubspaceIteration, ModelWithoutMassIsError60)
     }
 }
 
+TEST(SturmShift, LiesAboveTheClusterOfTheLastWantedValueAndBelowTheNextValue)
+{
+    // lambda = 1, 2, 2.000001 (one cluster at the reach of 1e-6), 3: mu by descending |mu|.
+    const std::vector<double> mu = {1.0, 0.5, 1.0 / 2.000001, 1.0 / 3.0};
+    const double sigma = sturm_shift(mu, 2, 1e-9);
+    EXPECT_GT(sigma, 2.000001);
+    EXPECT_LT(sigma, 2.0001);
+    EXPECT_EQ(subspace_values_below(mu, sigma), 3);
+    // A wider tolerance reaches the value 3 as well; the shift then lies above it.
+    EXPECT_GT(sturm_shift(mu, 2, 0.3), 3.0);
+    // Without a next value the shift is just above the last one.
+    EXPECT_NEAR(sturm_shift(mu, 4, 1e-9), 3.0 * (1 + 1e-6), 1e-12);
+    // A next value closer than that: half way to it.
+    const std::vector<double> close = {1.0, 1.0 / 1.0000015};
+    EXPECT_NEAR(sturm_shift(close, 1, 1e-12), 1.00000075, 1e-12);
+}
+
+TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
+{
+    // lambda: earlier 1, 2, 5; found 1, 2, 2, 3: one 2 and the 3 are new, the 5 was lost.
+    const std::vector<double> earlier = {1.0, 0.5, 0.2}, found = {1.0, 0.5, 0.5, 1.0 / 3};
+    EXPECT_EQ(values_not_in(found, earlier, 1e-6), 2);
+    EXPECT_EQ(values_not_in(earlier, earlier, 1e-6), 0);
+}
+
+TEST(SubspaceIteration, ACountThatNeverAgreesEndsAfterTheRecoveryRounds)
+{
+    Chain chain(40, 100.0);
+    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+        int below = 0;  // the chain's own count, and one more that no subspace can hold
+        for (int r = 1; r <= chain.n; ++r) {
+            const double omega = 2.0 * 10.0 * std::sin((2 * r - 1) * std::numbers::pi / (2.0 * (2 * chain.n + 1)));
+            below += omega * omega < sigma;
+        }
+        return below + 1;
+    };
+    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    ASSERT_TRUE(r.checked);
+    EXPECT_EQ(r.recovery_rounds, eigen_recovery_rounds);
+    EXPECT_EQ(r.check.missing(), 1);
+    EXPECT_EQ(r.found, 0);
+}
+
+TEST(SubspaceIteration, AZeroPivotMovesTheShiftUpAndCountsAgain)
+{
+    Chain chain(40, 100.0);
+    std::vector<double> shifts;
+    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+        shifts.push_back(sigma);
+        if (shifts.size() == 1) return std::nullopt;  // the first shift lands on an eigenvalue
+        return 4;
+    };
+    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    ASSERT_EQ(shifts.size(), 2u);
+    EXPECT_GT(shifts[1], shifts[0]);
+    EXPECT_NEAR(shifts[1] / shifts[0] - 1, 1e-9, 1e-12);
+    EXPECT_EQ(r.check.shift, shifts[1]);
+    EXPECT_EQ(r.check.missing(), 0);
+    EXPECT_EQ(r.recovery_rounds, 0);
+}
+
+TEST(SubspaceIteration, WithNegativePivotsTheCountIsOfTheValuesWithinTheShiftEitherSide)
+{
+    // Negative pivots in K mean eigenvalues below 0, which the iteration takes by |lambda|: the
+    // count is N(sigma) - N(-sigma).
+    Chain chain(40, 100.0);
+    chain.access.negative_pivots = 1;
+    std::vector<double> shifts;
+    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+        shifts.push_back(sigma);
+        return sigma > 0 ? 7 : 3;
+    };
+    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    ASSERT_GE(shifts.size(), 2u);
+    EXPECT_EQ(shifts[1], -shifts[0]);
+    EXPECT_EQ(r.check.count, 4);
+}
+
 }  // namespace
 }  // namespace klt

@@ -1,0 +1,30 @@
+// Eigenvalues of K·x = lambda·M·x below a shift, counted as the negative pivots of K - sigma·M.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "solver/band_assembly.hpp"
+#include "solver/equation_block.hpp"
+
+namespace klt {
+
+// What the assembly of K - sigma·M takes: the elements and layout SOLVE assembled K from, its
+// shift, and the mass diagonal it stored.
+struct ShiftedBandModel {
+    ElementSource elements;
+    std::span<const double> masses;  // NEQB per block, rows past the last equation 0
+    BlockShape shape;                // NEQB rows, half band; no load columns
+    int block_count = 0;
+    int equation_count = 0;
+    double shift = 0;                // the harmonic shift SOLVE subtracted
+};
+
+// Negative pivots of the band factorisation of (K - shift·M) - sigma·M, K assembled as SOLVE
+// assembles it (zero diagonals replaced alike): by Sylvester's law of inertia the number of
+// eigenvalues below sigma. Empty when a pivot is exactly zero (sigma on an eigenvalue). Blocks are
+// assembled a pair at a time just before the first block that reaches them is factorised, and
+// dropped once factorised, so only the blocks one band reaches are held.
+std::optional<std::int64_t> count_negative_pivots(const ShiftedBandModel& model, double sigma);
+
+}  // namespace klt

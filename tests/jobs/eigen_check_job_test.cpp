@@ -1,0 +1,324 @@
+// EIGEN's count of eigenvalues after convergence: whole jobs whose start vectors miss modes, against
+// a dense eigensolution of the matrices the job assembled from its own element records.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/control_file.hpp"
+#include "common/element_records.hpp"
+#include "job/error_report.hpp"
+#include "job/fields.hpp"
+#include "platform/record_file.hpp"
+#include "solver/dense_pencil.hpp"
+#include "solver/eigen_module.hpp"
+#include "support/run_keltrano.hpp"
+
+namespace klt {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string num(double v)
+{
+    std::ostringstream s;
+    s.precision(15);
+    s << v;
+    return s.str();
+}
+
+// ---- Decks.
+
+// Cantilever strip of SHELL quadrilaterals along X, clamped at X = 0, flat in XY (ZZ held): its
+// in-plane bending, uncoupled from the bending out of the plane, gets no start vector.
+std::string strip_deck(const std::string& eigen, int input_subspace = 0)
+{
+    constexpr int nx = 20, ny = 2;
+    std::ostringstream d;
+    d << "INPUT\nStriscia a sbalzo\n" << (nx + 1) * (ny + 1) << " 1 0 0 1 " << input_subspace << " 0 0\n";
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j)
+            d << i * (ny + 1) + j + 1 << (i == 0 ? " 1 1 1 1 1 1 " : " 0 0 0 0 0 1 ") << i << ' ' << j << " 0 0 0\n";
+    d << "SHELL\n6 " << nx * ny << " 1 1 0 0 0 0\n1 1 0 1 0\n0 4000 0 0.3 0 0 0\n";
+    for (int c = 0; c < 5; ++c) d << "0 0 0 0 0 0 0 0\n";
+    int e = 0;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const int a = i * (ny + 1) + j + 1;
+            d << ++e << ' ' << a << ' ' << a + ny + 1 << ' ' << a + ny + 2 << ' ' << a + 1 << " 1 0.2 0 0 1\n";
+        }
+    d << "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// Eight equal arms of 5 m from a centre, pinned at their ends, 8 BEAMs each, steel 0.125 m square,
+// moving in their plane only: a cross with five-fold repeated frequencies.
+std::string cross_deck(const std::string& eigen)
+{
+    constexpr int arms = 8, segments = 8;
+    const double area = 0.125 * 0.125, inertia = area * area / 12;
+    std::ostringstream d;
+    d << "INPUT\nDoppia croce\n" << 1 + arms * segments << " 1 0 0 1 0 0 0\n1 0 0 1 1 1 0 0 0 0 0 0\n";
+    for (int k = 0; k < arms; ++k)
+        for (int s = 1; s <= segments; ++s) {
+            const double angle = k * std::numbers::pi / 4, r = 5.0 * s / segments;
+            d << 1 + k * segments + s << (s == segments ? " 1 1 1 1 1 0 " : " 0 0 1 1 1 0 ") << num(r * std::cos(angle))
+              << ' ' << num(r * std::sin(angle)) << " 0 0 0\n";
+        }
+    d << "BEAM\n2 " << arms * segments << " 1 0 1 0\n1 2e11 0.3 0 0 8000\n1 0 " << num(area) << " 0 0 "
+      << num(2 * inertia) << ' ' << num(inertia) << ' ' << num(inertia) << '\n';
+    for (int c = 0; c < 3; ++c) d << "0 0 0 0\n";
+    int e = 0;
+    for (int k = 0; k < arms; ++k)
+        for (int s = 0; s < segments; ++s)
+            d << ++e << ' ' << (s == 0 ? 1 : 1 + k * segments + s) << ' ' << 1 + k * segments + s + 1 << " -3 1 1\n";
+    d << "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// A 6 x 6 m slab of 4 x 4 SHELLs held along Z at its corners, each corner on springs along X and Y:
+// the bearing modes (sway along X and Y, turn about Z) are in its plane, every start equation on Z.
+std::string slab_deck(const std::string& eigen)
+{
+    constexpr int n = 4;
+    const int corners[] = {1, n + 1, (n + 1) * n + 1, (n + 1) * (n + 1)};
+    std::ostringstream d;
+    d << "INPUT\nSoletta su appoggi\n" << (n + 1) * (n + 1) << " 2 0 0 1 0 0 0\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const int node = j * (n + 1) + i + 1;
+            const bool corner = std::ranges::find(corners, node) != std::end(corners);
+            d << node << (corner ? " 0 0 1 0 0 1 " : " 0 0 0 0 0 1 ") << num(6.0 * i / n) << ' ' << num(6.0 * j / n)
+              << " 0 0 0\n";
+        }
+    d << "SHELL\n6 " << n * n << " 1 1 0 0 0 0\n1 1 0 2500 0\n0 3e10 0 0.2 0 0 0\n";
+    for (int c = 0; c < 5; ++c) d << "0 0 0 0 0 0 0 0\n";
+    for (int j = 0, e = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int p = j * (n + 1) + i + 1;
+            d << ++e << ' ' << p << ' ' << p + 1 << ' ' << p + n + 2 << ' ' << p + n + 1 << " 1 0.2 0 0 1\n";
+        }
+    d << "BOUND\n7 8 0\n0 0 0 0 0 0 0 0\n";
+    for (const int c : corners) d << c << " -1 0 0 0 1 0 0 0 0 4.5e5\n" << c << " -2 0 0 0 1 0 0 0 0 4.5e5\n";
+    d << "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// A 30 m concrete column of square section, fixed at its foot: its sways along X and Y are equal.
+std::string tower_deck(const std::string& eigen)
+{
+    std::ostringstream d;
+    d << "INPUT\nTorre quadrata\n11 1 0 0 1 0 0 0\n";
+    for (int i = 0; i <= 10; ++i) d << i + 1 << (i == 0 ? " 1 1 1 1 1 1" : " 0 0 0 0 0 0") << " 0 0 " << 3 * i << " 0 0\n";
+    d << "BEAM\n2 10 1 0 1 0\n1 3e10 0.2 0 0 2500\n1 1 2 2\n0 0 0 0\n0 0 0 0\n0 0 0 0\n1 1 2 -1\n10 10 11 -1\n";
+    d << "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// ---- The matrices the job assembled, and their dense eigenvalues.
+
+struct Pencil {
+    testing::Dense k{0};
+    std::vector<double> m;
+};
+
+Pencil assembled_pencil(const std::filesystem::path& dir)
+{
+    RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::old_file);
+    const ModuleStatusBlock status = read_module_status_block(control);
+    const int neq = status.equation_count;
+    Pencil p{testing::Dense(neq), std::vector<double>(std::size_t(status.block_count) * status.block_size)};
+    RecordFile elements = RecordFile::open_sequential(dir / "job.010", 10, FileStatus::old_file);
+    for (int n = 0; n < status.element_count; ++n) {
+        const ElementStiffnessRecord r = read_stiffness_record(elements, RecordLimits{});
+        if (r.inactive()) continue;
+        for (int j = 0; j < r.nd(); ++j)
+            for (int i = 0; i <= j; ++i) {
+                const int a = r.location[i] - 1, b = r.location[j] - 1;
+                if (a < 0 || b < 0) continue;
+                const double v = r.values[std::size_t(j) * (j + 1) / 2 + i];
+                p.k(a, b) += v;
+                if (a != b) p.k(b, a) += v;
+            }
+    }
+    RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
+    for (int b = 0; b < status.block_count; ++b)
+        results.read(std::span(p.m).subspan(std::size_t(b) * status.block_size, std::size_t(status.block_size)));
+    p.m.resize(std::size_t(neq));
+    return p;
+}
+
+// omega² of K·x = omega²·M·x, ascending: the massless freedoms condensed out (Cholesky), then
+// cyclic Jacobi on M^-1/2·K·M^-1/2.
+std::vector<double> dense_eigenvalues(const Pencil& p)
+{
+    std::vector<int> massive, massless;
+    for (int e = 0; e < p.k.n; ++e) (p.m[std::size_t(e)] != 0.0 ? massive : massless).push_back(e);
+    const int a = int(massive.size()), b = int(massless.size());
+    testing::Dense l(b);  // K_bb = L·Lᵀ
+    for (int j = 0; j < b; ++j)
+        for (int i = j; i < b; ++i) {
+            double s = p.k(massless[i], massless[j]);
+            for (int t = 0; t < j; ++t) s -= l(i, t) * l(j, t);
+            l(i, j) = i == j ? std::sqrt(s) : s / l(j, j);
+        }
+    // W = L⁻¹·K_ba column by column; then S = M^-1/2·(K_aa − Wᵀ·W)·M^-1/2.
+    std::vector<double> w(std::size_t(a) * b);
+    for (int c = 0; c < a; ++c)
+        for (int i = 0; i < b; ++i) {
+            double v = p.k(massless[i], massive[c]);
+            for (int t = 0; t < i; ++t) v -= l(i, t) * w[std::size_t(c) * b + t];
+            w[std::size_t(c) * b + i] = v / l(i, i);
+        }
+    testing::Dense s(a);
+    for (int r = 0; r < a; ++r)
+        for (int c = 0; c < a; ++c) {
+            double v = p.k(massive[r], massive[c]);
+            for (int i = 0; i < b; ++i) v -= w[std::size_t(r) * b + i] * w[std::size_t(c) * b + i];
+            s(r, c) = v / std::sqrt(p.m[std::size_t(massive[r])] * p.m[std::size_t(massive[c])]);
+        }
+    // Cyclic Jacobi until the off-diagonal part is round-off.
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        double off = 0, diag = 0;
+        for (int i = 0; i < a; ++i)
+            for (int j = 0; j < a; ++j) (i == j ? diag : off) += s(i, j) * s(i, j);
+        if (off <= 1e-30 * diag) break;
+        for (int i = 0; i < a; ++i)
+            for (int j = i + 1; j < a; ++j) {
+                if (s(i, j) == 0.0) continue;
+                const double theta = (s(j, j) - s(i, i)) / (2 * s(i, j));
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < a; ++k) {
+                    const double ki = s(k, i), kj = s(k, j);
+                    s(k, i) = c * ki - sn * kj;
+                    s(k, j) = sn * ki + c * kj;
+                }
+                for (int k = 0; k < a; ++k) {
+                    const double ik = s(i, k), jk = s(j, k);
+                    s(i, k) = c * ik - sn * jk;
+                    s(j, k) = sn * ik + c * jk;
+                }
+            }
+    }
+    std::vector<double> values(static_cast<std::size_t>(a));
+    for (int i = 0; i < a; ++i) values[std::size_t(i)] = s(i, i);
+    std::ranges::sort(values);
+    return values;
+}
+
+// ---- The jobs.
+
+struct CheckRun {
+    test::DeckJob job;
+    ModuleStatusBlock status;
+    StoredModes modes;
+    std::vector<double> dense;  // omega², ascending
+
+    CheckRun(const std::string& deck, int frequencies) : job(deck)
+    {
+        if (job.run.status != 0) return;
+        RecordFile control = RecordFile::open_sequential(job.dir / "job.008", 8, FileStatus::old_file);
+        status = read_module_status_block(control);
+        RecordFile results = RecordFile::open_sequential(job.dir / "job.009", 9, FileStatus::old_file);
+        results.skip_records(status.block_count);
+        modes = read_stored_modes(results, frequencies);
+        dense = dense_eigenvalues(assembled_pencil(job.dir.path()));
+    }
+};
+
+// The shift and the count of the check line.
+std::pair<double, int> check_line(const std::string& report)
+{
+    const std::string label = "Controllo Sturm - Numero Autovalori Minori di";
+    const auto at = report.find(label);
+    if (at == std::string::npos) return {0, -1};
+    std::string shift = report.substr(at + label.size(), 12);
+    std::ranges::replace(shift, 'D', 'E');
+    return {std::stod(shift), std::stoi(report.substr(at + label.size() + 14, 5))};
+}
+
+struct CheckCase {
+    const char* name;
+    std::string deck;
+    int frequencies;
+    int found;  // modes the report says the first subspace lacked
+    bool several_blocks = false;
+};
+
+TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
+{
+    const CheckCase cases[] = {
+        {"strip", strip_deck(" 6 0 20 0 0 1e-10\n"), 6, 1},
+        {"strip in several blocks", strip_deck(" 6 0 20 0 0 1e-10\n", 98), 6, 1, true},
+        {"cross to the end of a cluster", cross_deck(" 16 0 0 0 0 1e-10\n"), 16, 1},
+        {"cross into a cluster", cross_deck(" 14 0 0 0 0 1e-10\n"), 14, 0},
+        {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 3},
+        {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 0},
+        {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 0},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun r(c.deck, c.frequencies);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        if (c.several_blocks) EXPECT_GT(r.status.block_count, 2);
+        ASSERT_GE(r.dense.size(), std::size_t(c.frequencies));
+        for (int m = 0; m < c.frequencies; ++m)
+            EXPECT_NEAR(std::sqrt(1.0 / r.modes.mu[std::size_t(m)] / r.dense[std::size_t(m)]), 1.0, 1e-6) << "mode " << m + 1;
+
+        // The count is what the dense eigenvalues say for the shift, printed to 6 figures.
+        const auto [shift, count] = check_line(r.job.report);
+        EXPECT_EQ(count, std::ranges::count_if(r.dense, [&](double l) { return l < shift * (1 + 5e-6); }));
+        EXPECT_GE(count, c.frequencies);
+        if (c.found > 0) {
+            EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Ritrovati" + field_i(c.found, 5) +
+                                                " Autovalori Mancanti alla Prima Convergenza\n"));
+        } else {
+            EXPECT_THAT(r.job.report, Not(HasSubstr("ATTENZIONE!")));
+        }
+    }
+}
+
+TEST(EigenCheckJob, TheStripFindsItsInPlaneBendingAt032723)
+{
+    const CheckRun r(strip_deck(" 6 0 20 0 0 1e-10\n"), 6);
+    ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+    // The dense solution of the issue: 0.0323, 0.2017, 0.32723, 0.5187, 0.5628, 1.0988.
+    const double omega[] = {0.0323, 0.2017, 0.32723, 0.5187, 0.5628, 1.0988};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(1.0 / std::sqrt(r.modes.mu[std::size_t(m)]), omega[m], 0.5e-4) << "mode " << m + 1;
+}
+
+TEST(EigenCheckJob, AJobWithNothingMissingGainsOnlyTheCheckLine)
+{
+    // Two masses, two equations: the subspace is the whole problem (NQ = NEQ).
+    const test::DeckJob job(test::read_file_text(std::string(KELTRANO_EXAMPLES) + "/spring_chain_modes.dat"));
+    ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
+    const double omega2 = 100.0 * (3 + std::sqrt(5.0)) / 2;  // the higher of the two
+    ReportLine line;
+    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(omega2 * (1 + 1e-6), 12, 5, 'D', true) << " ="
+         << field_i(2, 5);
+    EXPECT_THAT(job.report, HasSubstr("\n\n\n" + line.text() + "\n"));
+    EXPECT_THAT(job.report, Not(HasSubstr("ATTENZIONE!")));
+}
+
+TEST(EigenCheckJob, AnIterationCutShortWarnsAndStillWritesItsResults)
+{
+    const test::DeckJob job(tower_deck(" 3 0 0 0 2 1e-8\n"));
+    ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
+    const std::string label = "ATTENZIONE! - Iterazioni Esaurite - Tolleranza";
+    const auto at = job.report.find(label);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(job.report.substr(at + label.size() + 11, 22), " Richiesta 0.1000D-07\n");
+    EXPECT_THAT(job.report, Not(HasSubstr("Controllo Sturm")));  // values short of the tolerance are not counted
+    EXPECT_THAT(job.report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  3"));
+}
+
+}  // namespace
+}  // namespace klt
