@@ -229,9 +229,10 @@ TEST(GuideLinks, EveryLinkReachesAFileAndItsHeading) {
         for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
             const fs::path target = (*m)[1].str().empty() ? chapter : chapter.parent_path() / (*m)[1].str();
             EXPECT_TRUE(fs::exists(target)) << chapter.filename() << " links to a missing " << (*m)[1];
-            if (fs::exists(target) && (*m)[3].matched && target.extension() == ".md")
+            if (fs::exists(target) && (*m)[3].matched && target.extension() == ".md") {
                 EXPECT_TRUE(anchors_in(target).contains((*m)[3].str()))
                     << chapter.filename() << " links to a missing heading " << (*m)[0];
+            }
         }
     }
 }

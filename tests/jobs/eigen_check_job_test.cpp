@@ -267,7 +267,9 @@ TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
         SCOPED_TRACE(c.name);
         const CheckRun r(c.deck, c.frequencies);
         ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
-        if (c.several_blocks) EXPECT_GT(r.status.block_count, 2);
+        if (c.several_blocks) {
+            EXPECT_GT(r.status.block_count, 2);
+        }
         ASSERT_GE(r.dense.size(), std::size_t(c.frequencies));
         for (int m = 0; m < c.frequencies; ++m)
             EXPECT_NEAR(std::sqrt(1.0 / r.modes.mu[std::size_t(m)] / r.dense[std::size_t(m)]), 1.0, 1e-6) << "mode " << m + 1;

@@ -448,7 +448,9 @@ TEST(PlaneJob, StressPointCodesThicknessAndRecords) {
             for (int k = 0; k < r / 4; ++k) digit /= 10;
             double largest = 0;
             for (int j = 0; j < 8; ++j) largest = std::max(largest, std::abs(s[0].values[r + c.rows * j]));
-            if (c.rows > 1 && r % 4 != 2) EXPECT_EQ(largest > 0, c.mask / digit % 10 != 0) << c.card << " row " << r;
+            if (c.rows > 1 && r % 4 != 2) {
+                EXPECT_EQ(largest > 0, c.mask / digit % 10 != 0) << c.card << " row " << r;
+            }
         }
         std::ostringstream row;
         row << std::setw(5) << c.reported << std::setw(11) << c.thickness;
