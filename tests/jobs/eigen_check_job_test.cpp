@@ -291,7 +291,7 @@ TEST(EigenCheckJob, TheStripFindsItsInPlaneBendingAt032723)
 {
     const CheckRun r(strip_deck(" 6 0 20 0 0 1e-10\n"), 6);
     ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
-    // The dense solution of the issue: 0.0323, 0.2017, 0.32723, 0.5187, 0.5628, 1.0988.
+    // The strip's dense eigensolution: 0.0323, 0.2017, 0.32723, 0.5187, 0.5628, 1.0988.
     const double omega[] = {0.0323, 0.2017, 0.32723, 0.5187, 0.5628, 1.0988};
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(1.0 / std::sqrt(r.modes.mu[std::size_t(m)]), omega[m], 0.5e-4) << "mode " << m + 1;
