@@ -119,6 +119,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
     int iteration = 1;
     int round_start = 1;  // the iteration whose Jacobi solution opens the round
     int watched = nfreq;  // values the convergence measure follows
+    SturmCheck target;    // in a recovery round: the count the subspace must reach below the shift
     double measure = 0.0;
 
     // x holds the right-hand sides: X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X); y keeps
@@ -148,7 +149,13 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             measure = convergence_measure(in_round, nq, neq, watched, ordered, previous);
             previous = ordered;
             if (observers.eigenvalues) observers.eigenvalues(iteration, ordered, measure);
-            if (!iteration_goes_on(measure, s.tolerance, in_round, s.iteration_limit, nq, neq)) break;
+            // A recovery round also goes on while the subspace holds fewer values below the shift
+            // than the count found there: a copy of a repeated value settles slowly, and a measure
+            // of changes can pass while it still lies above the shift.
+            const bool short_of_count = target.count > 0 && in_round < s.iteration_limit &&
+                                        subspace_values_below(ordered, target.shift) < target.count;
+            if (!iteration_goes_on(measure, s.tolerance, in_round, s.iteration_limit, nq, neq) && !short_of_count)
+                break;
 
             // Y = (M·X)·Q·diag(1/mu) keeps converged vectors at their size.
             const std::vector<double> scaled = scale_eigenvectors(q, mu, nq);
@@ -188,12 +195,15 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
 
     iterate();
     // Values that are not finite numbers leave no shift to count at; the caller stops on them.
-    if (stiffness.count_below && result.converged && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
+    if (stiffness.count_below && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
         result.checked = true;
         result.check = check();
+        // An iteration cut short by its limit is only counted: the user asked for no more
+        // iterations, and the count then tells whether the subspace lacks values below the shift.
+        result.count_only = !result.converged;
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
-        while (result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
+        while (!result.count_only && result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
             // The wanted modes as found, then fresh vectors in every other place; a subspace of
             // only the wanted modes gains one place when the model has room for it.
             std::vector<int> wanted(order.begin(), order.begin() + nfreq);
@@ -213,6 +223,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             multiply_by_mass(y.values(), input.mass, neq, nq, x.values());
             // Every value the count puts below the shift must settle, not only the wanted ones.
             watched = int(std::clamp<std::int64_t>(result.check.count, nfreq, nq));
+            target = result.check.count <= nq ? result.check : SturmCheck{};
             round_start = iteration + 1;
             solve_and_project();
             iterate();

@@ -121,6 +121,26 @@ std::string tower_deck(const std::string& eigen)
     return d.str();
 }
 
+// A four-column frame tower, square in plan: its X and Y sways are exact pairs, and a small
+// subspace holds a copy of the last wanted value only after many iterations.
+std::string frame_tower_deck(const std::string& eigen)
+{
+    std::ostringstream d;
+    d << "INPUT\nTorre a telaio quadrata\n16 1 0 0 1 0 0 0\n";
+    const double corner[4][2] = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+    for (int n = 0; n < 16; ++n)
+        d << n + 1 << (n < 4 ? " 1 1 1 1 1 1 " : " 0 0 0 0 0 0 ") << corner[n % 4][0] << ' ' << corner[n % 4][1] << ' '
+          << 3.5 * (n / 4) << " 0 0\n";
+    d << "BEAM\n2 24 2 0 1 0\n1 3e7 0.2 0 0 0\n1 0 0.16 0 0 0.0036 0.00213 0.00213\n"
+         "2 0 0.15 0 0 0.002 0.0011 0.0031\n0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+    for (int e = 0; e < 12; ++e) d << e + 1 << ' ' << e + 1 << ' ' << e + 5 << " -1 1 1\n";
+    for (int e = 0; e < 12; ++e) d << e + 13 << ' ' << e + 5 << ' ' << (e % 4 == 3 ? e + 2 : e + 6) << " -3 1 2\n";
+    d << "SOLVE\n";
+    for (int n = 5; n <= 16; ++n) d << n << " 0 10 10 10 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
 // ---- The matrices the job assembled, and their dense eigenvalues.
 
 struct Pencil {
@@ -262,6 +282,11 @@ TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
         {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 3},
         {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 0},
         {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 0},
+        // The copy of the last wanted value is missing at first and settles only slowly: the
+        // recovery goes on until the count is reached instead of stopping with 45.
+        {"frame tower, one value in a subspace of one", frame_tower_deck(" 1 0 1 0 0 0\n"), 1, 1},
+        {"frame tower, one value in a subspace of two", frame_tower_deck(" 1 0 2 0 0 0\n"), 1, 0},
+        {"frame tower, five values in a subspace of seven", frame_tower_deck(" 5 0 7 0 0 0\n"), 5, 1},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +343,11 @@ TEST(EigenCheckJob, AnIterationCutShortWarnsAndStillWritesItsResults)
     const auto at = job.report.find(label);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(job.report.substr(at + label.size() + 11, 22), " Richiesta 0.1000D-07\n");
-    EXPECT_THAT(job.report, Not(HasSubstr("Controllo Sturm")));  // values short of the tolerance are not counted
+    // Counted all the same: two iterations leave the Y copy of the second sway out, and the
+    // report says so instead of passing the third value off as the third mode.
+    EXPECT_THAT(job.report, HasSubstr("Controllo Sturm - Numero Autovalori Minori di 3.23139D+03 =    4\n"
+                                      "ATTENZIONE! - Mancano    1 Autovalori Minori di 3.23139D+03\n"
+                                      "Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio\n"));
     EXPECT_THAT(job.report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  3"));
 }
 
