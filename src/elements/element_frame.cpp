@@ -60,21 +60,6 @@ NodeData read_node_data(RecordFile& control, ModuleStatusBlock& status, const El
     return nodes;
 }
 
-// Reads the group control card into the cleared group_header words and the further values.
-GroupCardExtras read_group_card(Job& job, const ElementModuleSpec& module) {
-    auto& header = job.status.group_header;
-    std::fill_n(header.begin(), module.card_words, 0);
-    GroupCardExtras extras;
-    Card card = job.cards.next();
-    card.read(std::span<std::int32_t>(header).first(static_cast<std::size_t>(module.card_words)));
-    switch (module.extras) {
-    case CardExtras::none: break;
-    case CardExtras::integer: card.read(extras.integer); break;
-    case CardExtras::real_and_integer: card.read(extras.real, extras.integer); break;
-    }
-    return extras;
-}
-
 // True when the next input line is the module keyword again (the line is then consumed);
 // otherwise the line is given back to the command reader. At the end of the input nothing is
 // given back: the command reader meets the end as well.
@@ -91,7 +76,7 @@ void run_group(Job& job, const ElementModuleSpec& module, const NodeData& nodes)
     // The job's group count bounds all element groups of all modules: a block beyond it is refused
     // rather than left for the command reader to misread.
     if (status.groups_done >= status.group_count) report_solver_error(module.card_error);
-    const GroupCardExtras extras = read_group_card(job, module);
+    const GroupCardExtras extras = read_group_card(job.cards, module, status.group_header);
     module.check_card(status.group_header, extras, job.settings.interface_mode());
     // The job's element count is a 4-byte word: a group that would carry it past that is a bad card.
     if (status.group_header[1] > std::numeric_limits<std::int32_t>::max() - status.element_count)
@@ -113,6 +98,20 @@ void run_group(Job& job, const ElementModuleSpec& module, const NodeData& nodes)
 }
 
 }  // namespace
+
+GroupCardExtras read_group_card(CardReader& cards, const ElementModuleSpec& module,
+                                std::span<std::int32_t, 14> header) {
+    std::fill_n(header.begin(), module.card_words, 0);
+    GroupCardExtras extras;
+    Card card = cards.next();
+    card.read(header.first(static_cast<std::size_t>(module.card_words)));
+    switch (module.extras) {
+    case CardExtras::none: break;
+    case CardExtras::integer: card.read(extras.integer); break;
+    case CardExtras::real_and_integer: card.read(extras.real, extras.integer); break;
+    }
+    return extras;
+}
 
 std::span<const std::int32_t, 14> ElementGroup::header() const { return job.status.group_header; }
 

@@ -15,6 +15,7 @@
 namespace klt {
 
 class Listing;
+class CardReader;
 struct Job;
 
 // Element stress records, group headers and stress placeholders are written only for jobs with
@@ -67,6 +68,11 @@ struct ElementModuleSpec {
     void (*check_card)(std::span<std::int32_t, 14> header, const GroupCardExtras& extras, int interface_mode) = nullptr;
     void (*worker)(ElementGroup& group) = nullptr;
 };
+
+// Reads the group control card as the module does: `header`'s first card_words words, cleared
+// first, then the further values.
+GroupCardExtras read_group_card(CardReader& cards, const ElementModuleSpec& module,
+                                std::span<std::int32_t, 14> header);
 
 // What a group worker gets from the driver. Status words (max_bandwidth, load_case_count,
 // analysis_code) are in job.status and are updated there.

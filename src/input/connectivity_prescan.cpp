@@ -39,7 +39,7 @@ struct ModuleRow {
     std::string_view keyword;
     Module module;
     int type;                       // slot layout
-    const ElementModuleSpec* spec;  // the group card as the module reads and checks it
+    const ElementModuleSpec* group_card;  // as the module reads and checks it
     int element_card = 0;           // the module's code for an element number or node out of range
 };
 
@@ -127,14 +127,7 @@ private:
     // outside 1..7 or no elements is the read-ahead's own fault.
     std::array<std::int32_t, 14> read_group_card(const ElementModuleSpec& module) {
         std::array<std::int32_t, 14> w{};
-        GroupCardExtras extras;
-        Card card = cards_.next();
-        card.read(std::span<std::int32_t>(w).first(static_cast<std::size_t>(module.card_words)));
-        switch (module.extras) {
-        case CardExtras::none: break;
-        case CardExtras::integer: card.read(extras.integer); break;
-        case CardExtras::real_and_integer: card.read(extras.real, extras.integer); break;
-        }
+        const GroupCardExtras extras = klt::read_group_card(cards_, module, w);
         if (w[0] < 1 || w[0] > 7 || w[1] < 1) report_solver_error(prescan_group_card);
         module.check_card(w, extras, job_.settings.interface_mode());
         return w;
@@ -143,7 +136,7 @@ private:
     ConnectivityGroup read_group() {
         const ModuleRow& row = find_group_keyword();
         // Counts as the module takes them: checked, and 0 read as 1 where the module does so.
-        const std::array<std::int32_t, 14> w = read_group_card(*row.spec);
+        const std::array<std::int32_t, 14> w = read_group_card(*row.group_card);
         const int type = w[0];
         const int ne = w[1];
 

@@ -147,17 +147,24 @@ DiagonalStats assemble_blocks(const ElementSource& elements,
                        offset};
         blocks[b].clear_band();
         if (two) blocks[b + 1].clear_band();
-        for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(elements.matrices(n), combination, pair);
-
-        for (int q = b; q < b + (two ? 2 : 1); ++q) {
-            const auto m = masses.subspan(std::size_t(q) * neqb, neqb);
-            const auto ratio = mass_ratios.subspan(std::size_t(q) * neqb, neqb);
-            std::ranges::copy(m, ratio.begin());
-            diagonal_pass(blocks[q].view(), ratio, q * neqb + 1, equation_count, shift,
-                          zero_diagonal_replacement(q), stats);
-        }
+        assemble_pair(elements, reaching, combination, pair, pair.mass,
+                      mass_ratios.subspan(std::size_t(offset), pair.mass.size()), shift, equation_count, stats);
     }
     return stats;
+}
+
+void assemble_pair(const ElementSource& elements, const PairElements& reaching, std::span<const double> combination,
+                   const BlockPair& pair, std::span<const double> masses, std::span<double> ratios, double shift,
+                   int equation_count, DiagonalStats& stats) {
+    const int neqb = pair.first.shape().rows;
+    const int b = pair.equation_offset / neqb;
+    for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(elements.matrices(n), combination, pair);
+    for (int k = 0; k < int(masses.size()) / neqb; ++k) {
+        const auto ratio = ratios.subspan(std::size_t(k) * neqb, neqb);
+        std::ranges::copy(masses.subspan(std::size_t(k) * neqb, neqb), ratio.begin());
+        diagonal_pass(k == 0 ? pair.first : pair.second, ratio, (b + k) * neqb + 1, equation_count, shift,
+                      zero_diagonal_replacement(b + k), stats);
+    }
 }
 
 }  // namespace klt

@@ -88,6 +88,14 @@ struct DiagonalStats {
 void diagonal_pass(BlockView block, std::span<double> mass, int first_equation, int equation_count,
                    double shift, double zero_replacement, DiagonalStats& stats);
 
+// One pair of blocks, cleared beforehand: the elements that reach it in file order, then each
+// block's diagonal pass over `masses` (NEQB a block, one or two blocks), copied to `ratios` first.
+// SOLVE passes the pair's own masses; a count of eigenvalues passes the masses SOLVE stored, so
+// that both see the same replacements.
+void assemble_pair(const ElementSource& elements, const PairElements& reaching, std::span<const double> combination,
+                   const BlockPair& pair, std::span<const double> masses, std::span<double> ratios, double shift,
+                   int equation_count, DiagonalStats& stats);
+
 // The whole assembly in memory, pair by pair, each pair from the elements that reach it. On entry
 // the blocks' load columns hold the nodal loads and `masses` (NEQB per block) the nodal masses; on
 // return the blocks hold the band ready for factorisation, `masses` the assembled masses and

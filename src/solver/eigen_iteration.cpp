@@ -198,12 +198,11 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
     if (stiffness.count_below && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
         result.checked = true;
         result.check = check();
-        // An iteration cut short by its limit is only counted: the user asked for no more
-        // iterations, and the count then tells whether the subspace lacks values below the shift.
-        result.count_only = !result.converged;
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
-        while (!result.count_only && result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
+        // An iteration cut short by its limit is only counted: the user asked for no more
+        // iterations, and the count then tells whether the subspace lacks values below the shift.
+        while (!result.count_only() && result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
             // The wanted modes as found, then fresh vectors in every other place; a subspace of
             // only the wanted modes gains one place when the model has room for it.
             std::vector<int> wanted(order.begin(), order.begin() + nfreq);

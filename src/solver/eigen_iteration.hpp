@@ -101,12 +101,14 @@ struct SubspaceResult {
     VectorBlock shapes;                // equation_count × NFREQ, not normalised
     bool converged = false;            // the measure reached the tolerance (or NQ = NEQ)
     bool checked = false;              // a count of eigenvalues followed the iteration
-    bool count_only = false;           // the first pass stopped at its limit: counted, not recovered
     SturmCheck check;                  // the last one
     int recovery_rounds = 0;
     // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
     // the first check passed).
     std::int64_t found = 0;
+
+    // The first pass stopped at its limit: it is counted, and not recovered.
+    bool count_only() const { return checked && !converged && recovery_rounds == 0; }
 };
 
 // Runs the iteration to convergence or the iteration limit. When it converged and the stiffness

@@ -229,7 +229,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         missing << "ATTENZIONE! - Mancano" << field_i(long(check.missing()), 5) << " Autovalori Minori di"
                 << field_e(check.shift, 12, 5, 'D', true);
         listing.list_line(missing, 0, style_red);
-        if (result.count_only) {
+        if (result.count_only()) {
             // The iteration was cut short: the values are written as they stand, with this warning.
             listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
             job.ui.message_box("ATTENZIONE!", "Mancano" + field_i(long(check.missing()), 5) + " Autovalori",

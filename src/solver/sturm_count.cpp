@@ -22,34 +22,32 @@ std::optional<std::int64_t> count_negative_pivots(const ShiftedBandModel& model,
     std::deque<EquationBlock> live;  // blocks first_live, first_live + 1, ...
     int first_live = 0;
     int assembled = 0;
-    std::vector<double> element_masses(2 * std::size_t(rows)), ratios(static_cast<std::size_t>(rows));
+    std::vector<double> element_masses(2 * std::size_t(rows)), ratios(2 * std::size_t(rows));
     DiagonalStats stats;
-    // Pair b, b + 1 as SOLVE assembles it: elements in file order, then each block's diagonal pass
-    // with SOLVE's replacement and shift, on the masses SOLVE stored; then less sigma·M.
-    const auto assemble_pair = [&](int b) {
-        const bool two = b + 1 < nblock;
+    // Pair b, b + 1 as SOLVE assembles it, on the masses SOLVE stored (the elements' own masses
+    // are already in them); then less sigma·M.
+    const auto assemble_next_pair = [&](int b) {
+        const std::size_t count = b + 1 < nblock ? 2 : 1;
         live.emplace_back(shape);
-        if (two) live.emplace_back(shape);
+        if (count == 2) live.emplace_back(shape);
         std::fill(element_masses.begin(), element_masses.end(), 0.0);
         const BlockPair pair{live[std::size_t(b - first_live)].view(),
-                             two ? live[std::size_t(b + 1 - first_live)].view() : BlockView{},
-                             std::span(element_masses).first((two ? 2 : 1) * std::size_t(rows)), b * rows};
-        for (std::size_t n : reaching.of_pair(b / 2)) assemble_element(model.elements.matrices(n), {}, pair);
-        for (int q = b; q < b + (two ? 2 : 1); ++q) {
+                             count == 2 ? live[std::size_t(b + 1 - first_live)].view() : BlockView{},
+                             std::span(element_masses).first(count * std::size_t(rows)), b * rows};
+        const std::span<const double> masses = model.masses.subspan(std::size_t(b) * rows, count * std::size_t(rows));
+        assemble_pair(model.elements, reaching, {}, pair, masses, ratios, model.shift, neq, stats);
+        for (int q = b; q < b + int(count); ++q) {
             const BlockView block = live[std::size_t(q - first_live)].view();
-            const std::span<const double> mass = model.masses.subspan(std::size_t(q) * rows, std::size_t(rows));
-            std::ranges::copy(mass, ratios.begin());
-            diagonal_pass(block, ratios, q * rows + 1, neq, model.shift, zero_diagonal_replacement(q), stats);
             const int used = std::clamp(neq - q * rows, 0, rows);
-            for (int r = 0; r < used; ++r) block.pivot(r) -= sigma * mass[std::size_t(r)];
+            for (int r = 0; r < used; ++r) block.pivot(r) -= sigma * masses[std::size_t((q - b) * rows + r)];
         }
-        assembled = b + (two ? 2 : 1);
+        assembled = b + int(count);
     };
 
     PivotLog pivots;
     for (int i = 0; i < nblock; ++i) {
         // Every block this one reaches is whole before any reduction touches it, as in SOLVE.
-        while (assembled < nblock && assembled <= i + reach) assemble_pair(assembled);
+        while (assembled < nblock && assembled <= i + reach) assemble_next_pair(assembled);
         const BlockView a = live.front().view();
         if (!factor_block_to_zero_pivot(a, i * rows + 1, neq, pivots)) return std::nullopt;
         for (int m = 1; m <= reach && i + m < nblock; ++m) reduce_following(a, live[std::size_t(m)].view(), m);

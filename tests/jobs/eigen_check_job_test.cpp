@@ -203,34 +203,7 @@ std::vector<double> dense_eigenvalues(const Pencil& p)
             for (int i = 0; i < b; ++i) v -= w[std::size_t(r) * b + i] * w[std::size_t(c) * b + i];
             s(r, c) = v / std::sqrt(p.m[std::size_t(massive[r])] * p.m[std::size_t(massive[c])]);
         }
-    // Cyclic Jacobi until the off-diagonal part is round-off.
-    for (int sweep = 0; sweep < 50; ++sweep) {
-        double off = 0, diag = 0;
-        for (int i = 0; i < a; ++i)
-            for (int j = 0; j < a; ++j) (i == j ? diag : off) += s(i, j) * s(i, j);
-        if (off <= 1e-30 * diag) break;
-        for (int i = 0; i < a; ++i)
-            for (int j = i + 1; j < a; ++j) {
-                if (s(i, j) == 0.0) continue;
-                const double theta = (s(j, j) - s(i, i)) / (2 * s(i, j));
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
-                for (int k = 0; k < a; ++k) {
-                    const double ki = s(k, i), kj = s(k, j);
-                    s(k, i) = c * ki - sn * kj;
-                    s(k, j) = sn * ki + c * kj;
-                }
-                for (int k = 0; k < a; ++k) {
-                    const double ik = s(i, k), jk = s(j, k);
-                    s(i, k) = c * ik - sn * jk;
-                    s(j, k) = sn * ik + c * jk;
-                }
-            }
-    }
-    std::vector<double> values(static_cast<std::size_t>(a));
-    for (int i = 0; i < a; ++i) values[std::size_t(i)] = s(i, i);
-    std::ranges::sort(values);
-    return values;
+    return testing::symmetric_eigenvalues(std::move(s));
 }
 
 // ---- The jobs.

@@ -1,5 +1,6 @@
 // Dense reference matrices for the eigen tests: random pencils, spring chains, K = Uᵀ·D·U.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -99,6 +100,40 @@ inline std::vector<double> band_block(const Factors& f, int b, int rows, int ban
         values[r] = f.d[e];
         for (int d = 1; d < band && e + d < n; ++d) values[std::size_t(d) * rows + r] = f.u(e, e + d);
     }
+    return values;
+}
+
+// Eigenvalues of a symmetric matrix, ascending: cyclic Jacobi until the off-diagonal part is
+// round-off.
+inline std::vector<double> symmetric_eigenvalues(Dense s)
+{
+    const int n = s.n;
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diag = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) (i == j ? diag : off) += s(i, j) * s(i, j);
+        if (off <= 1e-30 * diag) break;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                if (s(i, j) == 0.0) continue;
+                const double theta = (s(j, j) - s(i, i)) / (2 * s(i, j));
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double ki = s(k, i), kj = s(k, j);
+                    s(k, i) = c * ki - sn * kj;
+                    s(k, j) = sn * ki + c * kj;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double ik = s(i, k), jk = s(j, k);
+                    s(i, k) = c * ik - sn * jk;
+                    s(j, k) = sn * ik + c * jk;
+                }
+            }
+    }
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) values[std::size_t(i)] = s(i, i);
+    std::ranges::sort(values);
     return values;
 }
 

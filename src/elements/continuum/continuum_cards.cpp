@@ -295,8 +295,8 @@ void read_load_table(CardReader& cards, const ContinuumCardSpec& layout, const C
     list_load_table(listing, layout, table);
 }
 
-// The material line's heading, alike in the three modules.
-constexpr std::string_view material_heading = "No. di Temp.  Peso Spec.     Densit\xe0   Ang. Beta";
+// The material line's heading, alike in the three modules (\x63 is a plain 'c').
+constexpr std::string_view material_heading = "No. di Temp.  Peso Spe\x63.     Densit\xe0   Ang. Beta";
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "elements/continuum/plane_element.hpp"
 
 #include "elements/continuum/plane_mesh.hpp"
+#include "solver/dense_pencil.hpp"
 #include "support/report_text.hpp"
 
 #include <gtest/gtest.h>
@@ -80,37 +81,6 @@ TEST(PlaneMaterial, LawsWithoutStiffnessAreMaterialErrors) {
               0);
 }
 
-// Eigenvalues of a symmetric n x n matrix by cyclic Jacobi rotations.
-std::vector<double> symmetric_eigenvalues(std::vector<double> a, int n) {
-    const auto at = [&](int i, int j) -> double& { return a[i + j * n]; };
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) off += at(i, j) * at(i, j);
-        if (off < 1e-30) break;
-        for (int p = 0; p < n; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                if (at(p, q) == 0) continue;
-                const double theta = (at(q, q) - at(p, p)) / (2 * at(p, q));
-                const double t = (theta >= 0 ? 1 : -1) / (std::abs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (int k = 0; k < n; ++k) {
-                    const double akp = at(k, p), akq = at(k, q);
-                    at(k, p) = c * akp - s * akq;
-                    at(k, q) = s * akp + c * akq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double apk = at(p, k), aqk = at(q, k);
-                    at(p, k) = c * apk - s * aqk;
-                    at(q, k) = s * apk + c * aqk;
-                }
-            }
-    }
-    std::vector<double> values(n);
-    for (int i = 0; i < n; ++i) values[i] = at(i, i);
-    return values;
-}
-
 PlaneElementInput distorted_quad(PlaneFormulation f, PlaneAnalysis kind = PlaneAnalysis::plane_stress) {
     PlaneElementInput in{.analysis = kind, .formulation = f, .thickness = 1, .stress_rows = 20};
     in.nodes = {Vec3{0, 1, 0}, Vec3{0, 3.2, 0.3}, Vec3{0, 2.8, 2.1}, Vec3{0, 1.3, 1.6}};
@@ -121,10 +91,10 @@ TEST(PlaneElement, ExactlyThreeZeroEnergyModesInEachFormulation) {
     const PlaneMaterial m = plane_material_matrix(isotropic(1000, 0.3), 0, PlaneAnalysis::plane_stress);
     for (PlaneFormulation f : all_formulations) {
         const FormedPlaneElement e = form_plane_element(distorted_quad(f), m, {});
-        std::vector<double> k(64);
+        testing::Dense k(8);
         for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < 8; ++i) k[i + 8 * j] = e.stiffness[i + 12 * j];
-        const std::vector<double> values = symmetric_eigenvalues(k, 8);
+            for (int i = 0; i < 8; ++i) k(i, j) = e.stiffness[i + 12 * j];
+        const std::vector<double> values = testing::symmetric_eigenvalues(k);
         const double largest = *std::max_element(values.begin(), values.end());
         int zero = 0;
         for (double v : values) {
