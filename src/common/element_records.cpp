@@ -154,26 +154,15 @@ std::int32_t read_packed_head(const RecordFile& file, ByteReader& in, int nd, st
 }
 
 // The NV values whose NNZ kept values start at `from`, unpacked onto the end of `values`
-// (nothing for NV 0), as unpack_nonzeros unpacks them. The head before them has been read and checked.
+// (nothing for NV 0). The head before them has been read and checked.
 void append_packed_values(const std::byte* from, std::int32_t nv, std::int32_t nnz,
                           std::span<const std::int32_t> bits, std::vector<double>& values) {
     if (nv == 0) return;
     const std::size_t first = values.size();
-    values.resize(first + static_cast<std::size_t>(nv));
-    double* to = values.data() + first;
-    if (nnz == nv) {  // stored whole
-        for (std::int32_t i = 0; i < nv; ++i) to[i] = get_f64(from + 8 * static_cast<std::size_t>(i));
-        return;
-    }
-    // Front to back, without a branch: a clear bit takes 0 and leaves the next kept value waiting.
-    const std::int32_t last = nnz - 1;
-    std::int32_t k = 0;
-    for (std::int32_t i = 0; i < nv; ++i) {
-        const bool stored = ((static_cast<std::uint32_t>(bits[static_cast<std::size_t>(i / 32)]) >> (31 - i % 32)) & 1u) != 0;
-        const double value = get_f64(from + 8 * static_cast<std::size_t>(std::min(k, last)));
-        to[i] = stored ? value : 0.0;
-        k += stored;
-    }
+    values.resize(first + static_cast<std::size_t>(nv));  // nnz <= nv: the kept values fit
+    const std::span<double> own = std::span(values).subspan(first);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(nnz); ++k) own[k] = get_f64(from + 8 * k);
+    unpack_nonzeros(own, nv, bits, nnz);
 }
 
 // Reads NW, NNZ, bitmap, location (ND) and the values of a vector of NV values onto the ends of

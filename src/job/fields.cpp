@@ -103,6 +103,21 @@ bool exact_significant_digits(double value, int significant, std::uint64_t& digi
     }
 }
 
+void significant_digits_from_text(double value, int significant, std::uint64_t& digits, int& exponent) {
+    assert(value >= 0.0 && std::isfinite(value) && significant >= 1 && significant <= 17);
+    digits = 0;
+    exponent = 0;
+    if (value == 0.0) return;
+    // d[.ddd]e(+|-)xx
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, significant - 1).ptr;
+    const char* at = text;
+    for (; *at != 'e'; ++at)
+        if (*at != '.') digits = 10 * digits + static_cast<std::uint64_t>(*at - '0');
+    std::from_chars(at + 2, end, exponent);
+    if (at[1] == '-') exponent = -exponent;
+}
+
 std::string field_i(long long value, int width) {
     if (width <= 0) return {};
     // Digits from the right end of the field, then the sign; asterisks when they do not fit.
@@ -164,29 +179,17 @@ std::string field_e(double value, int width, int decimals, char letter, bool sca
     if (significant < 1 || decimals + 5 > width) return stars(width);
 
     // [-]d[.ddd] and the power of ten of d: the digits rounded from the exact binary value.
-    Scratch scratch(static_cast<std::size_t>(significant) + 8);
-    std::string_view mantissa;
+    assert(significant <= 17 && "a double carries no more digits");
+    Scratch scratch(static_cast<std::size_t>(significant) + 1);
+    const bool negative = std::signbit(value);
+    std::uint64_t digits = 0;
     int exponent = 0;
-    bool negative = std::signbit(value);
-    if (std::uint64_t digits = 0; value != 0.0 && exact_significant_digits(std::abs(value), significant, digits, exponent)) {
-        char* text = scratch.begin();
-        for (int i = significant; i >= 1; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
-        text[0] = text[1];
-        text[1] = '.';
-        mantissa = std::string_view(text, static_cast<std::size_t>(significant == 1 ? 1 : significant + 1));
-    } else {
-        auto [end, ec] = std::to_chars(scratch.begin(), scratch.end(), value, std::chars_format::scientific,
-                                       significant - 1);
-        assert(ec == std::errc{});
-        // to_chars gives [-]d[.ddd]e(+|-)xx.
-        std::string_view text(scratch.begin(), static_cast<std::size_t>(end - scratch.begin()));
-        negative = text.front() == '-';
-        if (negative) text.remove_prefix(1);
-        const std::size_t e_at = text.find('e');
-        mantissa = text.substr(0, e_at);
-        std::from_chars(text.data() + e_at + 2, text.data() + text.size(), exponent);
-        if (text[e_at + 1] == '-') exponent = -exponent;
-    }
+    significant_digits(std::abs(value), significant, digits, exponent);
+    char* text = scratch.begin();
+    for (int i = significant; i >= 1; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+    text[0] = text[1];
+    text[1] = '.';
+    const std::string_view mantissa(text, static_cast<std::size_t>(significant == 1 ? 1 : significant + 1));
     // 0.d1d2... is ten times smaller than d1.d2...; zero shows a zero exponent either way.
     if (!scaled && value != 0.0) ++exponent;
 

@@ -23,6 +23,13 @@ std::string field_e(double value, int width, int decimals, char letter = 'E', bo
 // and the power of ten of the first digit. False where the exact sums do not fit 128 bits
 // (below about 1e-18, from about 1e22 up) or for subnormals: to_chars then.
 bool exact_significant_digits(double value, int significant, std::uint64_t& digits, int& exponent);
+// The same for any non-negative finite value, from to_chars where the exact sums do not serve;
+// zero gives digits 0 and exponent 0.
+[[gnu::cold]] void significant_digits_from_text(double value, int significant, std::uint64_t& digits, int& exponent);
+inline void significant_digits(double value, int significant, std::uint64_t& digits, int& exponent) {
+    if (value != 0.0 && exact_significant_digits(value, significant, digits, exponent)) return;
+    significant_digits_from_text(value, significant, digits, exponent);
+}
 // A CHARACTER*width value: blank-padded on the right, or cut to its first `width` characters.
 std::string field_a(std::string_view text, int width);
 std::string field_x(int width);  // nX

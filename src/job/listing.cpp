@@ -1,11 +1,11 @@
 // The job's listing: report file (unit 6) with page headings and breaks, and the screen listing.
 #include "job/listing.hpp"
 
-
 #include "common/control_file.hpp"
 #include "common/utilities.hpp"
 #include "job/fields.hpp"
 #include "platform/io_error.hpp"
+#include "platform/text_input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -250,9 +250,8 @@ bool plain_ascii(std::string_view text) {
     return true;
 }
 
-// A report line as written: the text in UTF-8 (from Latin-1), then LF. `printed` takes the first
-// printed columns only, with control characters as blanks (a form feed or Ctrl-Z in a title or a
-// comment cannot break the report's pages). Trailing blanks are dropped either way.
+// A report line as written: the text in UTF-8 (from Latin-1), then LF. `printed` takes the
+// printed part only (printed_part); trailing blanks are dropped either way.
 class ReportText {
 public:
     ReportText(std::string_view text, bool printed) {
@@ -260,37 +259,22 @@ public:
         // Nearly every line is plain printable ASCII: then it is the text itself, blanks cut off.
         if (plain_ascii(text) && text.size() < local_.size()) {
             text = trim_right(text);
-            std::copy(text.begin(), text.end(), line_);
-            size_ = text.size();
-            line_[size_++] = '\n';
+            std::copy(text.begin(), text.end(), local_.data());
+            line_ = {local_.data(), text.size() + 1};
+            local_[text.size()] = '\n';
             return;
         }
-        if (2 * text.size() + 1 > local_.size()) {
-            long_.resize(2 * text.size() + 1);
-            line_ = long_.data();
-        }
-        std::size_t n = 0;
-        for (char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x80) {
-                line_[n++] = printed && (byte < 32 || byte == 127) ? ' ' : c;
-                if (line_[n - 1] != ' ') size_ = n;
-            } else {
-                line_[n++] = static_cast<char>(0xC0 | (byte >> 6));
-                line_[n++] = static_cast<char>(0x80 | (byte & 0x3F));
-                size_ = n;
-            }
-        }
-        line_[size_++] = '\n';
+        long_ = latin1_to_utf8(printed ? printed_part(text).view() : trim_right(text));
+        long_ += '\n';
+        line_ = long_;
     }
-    const char* data() const { return line_; }
-    std::size_t size() const { return size_; }
+    const char* data() const { return line_.data(); }
+    std::size_t size() const { return line_.size(); }
 
 private:
-    std::array<char, 2 * 128 + 1> local_;
+    std::array<char, 256 + 1> local_;  // a plain line and its LF
     std::string long_;
-    char* line_ = local_.data();
-    std::size_t size_ = 0;
+    std::string_view line_;
 };
 
 }  // namespace

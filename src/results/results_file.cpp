@@ -78,17 +78,8 @@ void put_result_real_field(char* out, float value) {
     // Seven significant digits 0.ddddddd and the exponent, rounded as printf's %.6E rounds.
     std::uint64_t digits = 0;
     int exponent = 0;
-    if (exact_significant_digits(std::abs(static_cast<double>(value)), 7, digits, exponent)) {
-        ++exponent;
-    } else {
-        char buffer[32];  // d.dddddde-xx
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(std::abs(value)),
-                                       std::chars_format::scientific, 6).ptr;
-        std::from_chars(buffer + 9 + (buffer[9] == '+'), end, exponent);
-        exponent += 1;
-        digits = static_cast<std::uint64_t>(buffer[0] - '0');
-        for (int i = 2; i < 8; ++i) digits = 10 * digits + static_cast<std::uint64_t>(buffer[i] - '0');
-    }
+    significant_digits(std::abs(static_cast<double>(value)), 7, digits, exponent);
+    ++exponent;
     out[0] = value < 0 ? '-' : '0';
     out[1] = '.';
     for (int i = 8; i >= 2; --i, digits /= 10) out[i] = static_cast<char>('0' + digits % 10);

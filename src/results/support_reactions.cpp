@@ -103,7 +103,7 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     };
     for (int e = 0; e < run.element_count; ++e) {
         read_stiffness_record(stiffness, limits, scratch, element, has_reactions);
-        if (element.inactive() || !has_reactions(element.dof_codes)) continue;
+        if (element.values.empty()) continue;  // inactive, or turned down above
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);
         add_element_reactions(element, u, factors, reactions);
     }

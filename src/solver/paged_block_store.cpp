@@ -168,34 +168,11 @@ void read_factored_block(PagedStoreReader& store, BlockView block) {
         store.report_damage("mappa dei valori discorde dal loro numero");
     std::vector<double> kept(count);
     store.read_values(kept);
-    // Unpacked as unpack_nonzeros_to unpacks, in the files' order (column by column) straight
-    // into the block: a word with none or all 32 entries stored goes at once.
-    int d = 0, r = 0;
-    const auto place = [&](double v) {
-        block.band(r, d) = v;
-        if (++r == s.rows) r = 0, ++d;
-    };
-    if (std::int64_t(count) == band) {  // stored whole
-        for (double v : kept) place(v);
-    } else {
-        const std::size_t last = count - 1;
-        std::size_t k = 0;
-        for (int w = 0; w < bitmap_words(band); ++w) {
-            const int n = std::min(32, band - 32 * w);
-            const auto word = std::uint32_t(bits[std::size_t(w)]);
-            if (word == 0) {
-                for (int i = 0; i < n; ++i) place(0.0);
-            } else if (word == ~0u) {
-                for (int i = 0; i < 32; ++i) place(kept[k++]);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    const bool stored = ((word >> (31 - i)) & 1u) != 0;
-                    place(stored ? kept[std::min(k, last)] : 0.0);
-                    k += stored;
-                }
-            }
-        }
-    }
+    // The band in the file's order, column by column, as pack_band laid it out.
+    std::vector<double> values(static_cast<std::size_t>(band));
+    unpack_nonzeros_to(values, band, bits, kept);
+    for (int d = 0; d < s.band; ++d)
+        for (int r = 0; r < s.rows; ++r) block.band(r, d) = values[std::size_t(d) * s.rows + r];
 
     std::vector<std::uint32_t> extents(std::size_t(s.rows));
     store.read(extents);

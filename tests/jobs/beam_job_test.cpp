@@ -18,43 +18,24 @@
 namespace klt {
 namespace {
 
-using test::read_file_text;
-using test::run_keltrano;
-using test::TempDir;
-using test::write_file_text;
-
-using test::is_node_row;
 using test::node_table;
+using test::read_file_text;
 using test::NodeValues;
-using test::report_number;
 
-struct BeamJob {
-    TempDir dir;
-    test::RunResult run;
-    std::string report;
-
-    explicit BeamJob(const std::string& example) {
-        write_file_text(dir / "T.DAT", read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / example));
-        run = run_keltrano({",T.DAT,T.OUT"}, dir.path());
-        report = run.report("T.OUT").value_or("");
-    }
+struct BeamJob : test::DeckJob {
+    explicit BeamJob(const std::string& example)
+        : DeckJob(read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / example), "T.DAT", "T.OUT", "T.OUT") {}
     NodeValues displacements(int load_case) const {
-        return node_table(report, "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + field(load_case));
+        return node_table(report, test::displacement_heading(load_case));
     }
     NodeValues reactions(int load_case) const {
-        return node_table(report, "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." + field(load_case));
+        return node_table(report, test::reaction_heading(load_case));
     }
     // The element results table of a case: element, then end I forces and end J forces.
     std::map<int, std::array<double, 12>> end_forces(int load_case) const {
-        return test::beam_end_forces(report, "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + field(load_case));
+        return test::beam_end_forces(report, test::element_heading(load_case));
     }
     std::vector<ElementStressRecord> stress_records() const { return test::element_stress_records(dir / "T.001"); }
-
-private:
-    static std::string field(int n) {
-        std::string s = std::to_string(n);
-        return std::string(4 - s.size(), ' ') + s;
-    }
 };
 
 // Within the printed digits: four after the point in the displacement table, four significant

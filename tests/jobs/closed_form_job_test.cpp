@@ -21,21 +21,14 @@ namespace {
 
 using test::NodeValues;
 
-std::string numbered(const std::string& title, int n) {
-    std::string s = std::to_string(n);
-    return title + std::string(4 - s.size(), ' ') + s;
-}
-
 struct DeckRun : test::DeckJob {
     using DeckJob::DeckJob;
     NodeValues displacements(int load_case) const {
-        return test::node_table(report, numbered("SPOSTAMENTI E ROTAZIONI NODALI - CARICO", load_case));
+        return test::node_table(report, test::displacement_heading(load_case));
     }
-    NodeValues reactions(int load_case) const {
-        return test::node_table(report, numbered("REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.", load_case));
-    }
+    NodeValues reactions(int load_case) const { return test::node_table(report, test::reaction_heading(load_case)); }
     std::map<int, std::array<double, 12>> end_forces(int load_case) const {
-        return test::beam_end_forces(report, numbered("OUTPUT SFORZI - CONDIZIONE DI CARICO N.", load_case));
+        return test::beam_end_forces(report, test::element_heading(load_case));
     }
 };
 

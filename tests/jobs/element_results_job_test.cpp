@@ -14,9 +14,6 @@
 namespace klt {
 namespace {
 
-using test::run_keltrano;
-using test::TempDir;
-using test::write_file_text;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -32,11 +29,9 @@ std::string truss_row(int element, int material, std::initializer_list<double> v
 std::string pair(double v, int element) { return " " + field_e(v, 10, 3, 'D', true) + field_i(element, 6); }
 
 std::string run_report(const std::string& deck) {
-    TempDir dir;
-    write_file_text(dir / "job.dat", deck);
-    const auto run = run_keltrano({",job.dat,job"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.report("job.OUT").value_or("");
+    const test::DeckJob job(deck);
+    EXPECT_EQ(job.run.status, 0) << job.run.err;
+    return job.report;
 }
 
 // Node 1 (0,0) pinned, node 2 (4,0) on a roller, node 3 (0,3) loaded by (8, -12). Statics:

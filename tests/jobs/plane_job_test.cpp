@@ -27,16 +27,7 @@ using test::run_keltrano;
 using test::TempDir;
 using test::write_file_text;
 
-double report_number(std::string text) {
-    for (char& c : text)
-        if (c == 'D') c = 'E';
-    return text.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(text);
-}
-
-std::string i4(int n) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < 4 ? 4 - s.size() : 0, ' ') + s;
-}
+using test::report_number;
 
 // Nine values of a stress point: S11, S22, S33, S12, angle, S-Mis, S-Max, S-Min, T-Max.
 using PointValues = std::array<double, 9>;
@@ -66,16 +57,16 @@ struct PlaneJob : test::DeckJob {
         return table;
     }
     std::map<int, std::array<double, 6>> displacements(int c = 1) const {
-        return node_table("SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + i4(c));
+        return node_table(test::displacement_heading(c));
     }
     std::map<int, std::array<double, 6>> reactions(int c = 1) const {
-        return node_table("REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." + i4(c));
+        return node_table(test::reaction_heading(c));
     }
     // Element stress points of case c, keyed "element label" ("4 K-L").
     std::map<std::string, PointValues> points(int c = 1) const {
         std::istringstream in(report);
         std::string line, second;
-        while (std::getline(in, line) && line != "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + i4(c)) {}
+        while (std::getline(in, line) && line != test::element_heading(c)) {}
         std::map<std::string, PointValues> out;
         while (std::getline(in, line) && line.rfind("RIEPILOGO", 0) != 0 && line.rfind("REAZIONI", 0) != 0) {
             if (line.size() < 9) continue;

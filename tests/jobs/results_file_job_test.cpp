@@ -11,6 +11,7 @@
 
 #include "common/control_file.hpp"
 #include "platform/record_file.hpp"
+#include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
@@ -112,8 +113,7 @@ test::RunResult run_deck(const TempDir& dir, const std::string& deck, const std:
 }
 
 double report_value(const std::string& report, int load_case, int node) {
-    const std::string heading = "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + std::string(4 - std::to_string(load_case).size(), ' ') +
-                                std::to_string(load_case);
+    const std::string heading = test::displacement_heading(load_case);
     std::size_t at = report.find(heading);
     EXPECT_NE(at, std::string::npos) << heading;
     char row[8];

@@ -32,12 +32,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 using Six = std::array<double, 6>;
+using test::report_number;
 
-double parse_field(std::string t) {
-    for (char& c : t)
-        if (c == 'D') c = 'E';
-    return t.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(t);
-}
 
 using test::node_row;
 
@@ -55,7 +51,7 @@ Six shell_values(const std::string& report, int element, const std::string& poin
     const auto p = report.find("\n" + point, at);
     const auto start = report.rfind('\n', p - 1) + 1;
     const std::string line = report.substr(start, p - start);
-    for (std::size_t k = 0; k < 6; ++k) v[k] = parse_field(line.substr(6 + 12 * k, 12));
+    for (std::size_t k = 0; k < 6; ++k) v[k] = report_number(line.substr(6 + 12 * k, 12));
     return v;
 }
 
@@ -67,7 +63,7 @@ Six totals(const std::string& report, const std::string& heading) {
     for (double& x : v) {
         std::string f;
         fields >> f;
-        x = parse_field(f);
+        x = report_number(f);
     }
     return v;
 }
@@ -447,7 +443,7 @@ TEST(ShellJob, ThroughThicknessGradientOfClampedAndFreePlates) {
         }
         // The upper face line follows "Centro": S-xx of the face.
         const auto at = r.report.find("\nCentro", r.report.find("  Elemento     6  -  "));
-        EXPECT_NEAR(std::abs(parse_field(r.report.substr(at + 7, 12))), s, 1e-3);
+        EXPECT_NEAR(std::abs(report_number(r.report.substr(at + 7, 12))), s, 1e-3);
     }
     // The same plate held at one corner only bends freely: no moments.
     p.edges = PlateDeck::free;

@@ -1,5 +1,6 @@
 // Whole jobs through STRES, run from their input files: node displacements, support reactions,
 // the option cards and a repeated results phase, checked against hand-computed answers.
+#include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
@@ -76,15 +77,9 @@ void expect_values(const Six& got, const Six& want, const std::string& what) {
         EXPECT_NEAR(got[k], want[k], 5e-4 * std::abs(want[k]) + 1e-12) << what << ", column " << k + 1;
 }
 
-std::string displacement_heading(int c) {
-    return "SPOSTAMENTI E ROTAZIONI NODALI - CARICO" + std::string(c < 10 ? "   " : "  ") + std::to_string(c);
-}
-std::string reaction_heading(int c) {
-    return "REAZIONI VINCOLARI - CONDIZIONE DI CARICO N." + std::string(c < 10 ? "   " : "  ") + std::to_string(c);
-}
-std::string element_heading(int c) {
-    return "OUTPUT SFORZI - CONDIZIONE DI CARICO N." + std::string(c < 10 ? "   " : "  ") + std::to_string(c);
-}
+using test::displacement_heading;
+using test::element_heading;
+using test::reaction_heading;
 
 const std::string reaction_columns =
     " Nodo          FX          FY          FZ          MX          MY          MZ";

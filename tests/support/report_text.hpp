@@ -65,6 +65,22 @@ inline int solver_error_code(auto&& f) {
     return 0;
 }
 
+// The titles of a load case's tables (the case in four columns): node displacements, support
+// reactions and element results.
+inline std::string case_title(const std::string& title, int load_case) {
+    const std::string number = std::to_string(load_case);
+    return title + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number;
+}
+inline std::string displacement_heading(int load_case) {
+    return case_title("SPOSTAMENTI E ROTAZIONI NODALI - CARICO", load_case);
+}
+inline std::string reaction_heading(int load_case) {
+    return case_title("REAZIONI VINCOLARI - CONDIZIONE DI CARICO N.", load_case);
+}
+inline std::string element_heading(int load_case) {
+    return case_title("OUTPUT SFORZI - CONDIZIONE DI CARICO N.", load_case);
+}
+
 using NodeValues = std::map<int, std::array<double, 6>>;  // node: X, Y, Z, XX, YY, ZZ
 
 // A "1.2345D+02" field; a blank field is 0.

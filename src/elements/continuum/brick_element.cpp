@@ -369,11 +369,13 @@ SolidMatrices solid_element(const SolidElement& element, const SolidMaterial& ma
     // that whole columns go in pairs.
     constexpr int kd = ld + 1;
     std::array<double, kd * ld> k{};
-    std::array<double, 81> e{};  // D(V(a, c), V(b, d)) at (3a + c) + 9 (3b + d)
-    for (int a = 0; a < 3; ++a)
-        for (int c = 0; c < 3; ++c)
-            for (int b = 0; b < 3; ++b)
-                for (int d = 0; d < 3; ++d) e[3 * a + c + 9 * (3 * b + d)] = material.d[voigt[a][c] + 6 * voigt[b][d]];
+    std::array<double, 81> e{};  // D(V(a, c), V(b, d)) at (3a + c) + 9 (3b + d); an isotropic D needs none
+    if (!material.isotropic)
+        for (int a = 0; a < 3; ++a)
+            for (int c = 0; c < 3; ++c)
+                for (int b = 0; b < 3; ++b)
+                    for (int d = 0; d < 3; ++d)
+                        e[3 * a + c + 9 * (3 * b + d)] = material.d[voigt[a][c] + 6 * voigt[b][d]];
     const double d11 = material.d[0], d12 = material.d[6], d44 = material.d[21];
     for (int j = 0; j < functions; ++j)
         for (int i = 0; i <= j; ++i) {
