@@ -288,7 +288,7 @@ BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c)
         if (!foundation_formulas(plane, l)) return;
         std::array<double, 16> kf = foundation_stiffness(plane.ei, plane.lambda, l);
         if (flip)
-            for (const auto [i, j] : {std::pair{0, 1}, {0, 3}, {1, 2}, {2, 3}}) kf[4 * i + j] = -kf[4 * i + j];
+            for (const auto& [i, j] : {std::pair{0, 1}, {0, 3}, {1, 2}, {2, 3}}) kf[4 * i + j] = -kf[4 * i + j];
         for (int i = 0; i < 4; ++i)
             for (int j = i; j < 4; ++j) k(f[i] - 1, f[j] - 1) = k(f[j] - 1, f[i] - 1) = kf[4 * i + j];
     };
@@ -297,13 +297,13 @@ BeamMatrix12 beamx_local_stiffness(const BeamxConstants& c)
 
     if (!c.plane_2.on_foundation() && c.phi_2 > 0) {
         const double f = 1 / (1 + c.phi_2);
-        for (const auto [i, j] : {std::pair{2, 2}, {2, 6}, {2, 8}, {2, 12}, {6, 8}, {8, 8}, {8, 12}}) scale(i, j, f);
+        for (const auto& [i, j] : {std::pair{2, 2}, {2, 6}, {2, 8}, {2, 12}, {6, 8}, {8, 8}, {8, 12}}) scale(i, j, f);
         scale(6, 6, (1 + c.phi_2 / 4) * f), scale(12, 12, (1 + c.phi_2 / 4) * f);
         scale(6, 12, (1 - c.phi_2 / 2) * f);
     }
     if (!c.plane_3.on_foundation() && c.phi_3 > 0) {
         const double f = 1 / (1 + c.phi_3);
-        for (const auto [i, j] : {std::pair{3, 3}, {3, 5}, {3, 9}, {3, 11}, {5, 9}, {9, 9}, {9, 11}}) scale(i, j, f);
+        for (const auto& [i, j] : {std::pair{3, 3}, {3, 5}, {3, 9}, {3, 11}, {5, 9}, {9, 9}, {9, 11}}) scale(i, j, f);
         scale(5, 5, (1 + c.phi_3 / 4) * f), scale(11, 11, (1 + c.phi_3 / 4) * f);
         scale(5, 11, (1 - c.phi_3 / 2) * f);
     }

@@ -129,7 +129,9 @@ TEST(BeamxElement, FoundationPlanesApproachThePlainBeamWithTheirSigns)
         EXPECT_NEAR(k(2, 4), -6, tolerance * 6);
         EXPECT_NEAR(k(4, 10), 2, tolerance * 2);
         // The foundation adds stiffness: the deflection entries grow.
-        if (lambda > 1e-3) EXPECT_GT(k(1, 1), plain(1, 1));
+        if (lambda > 1e-3) {
+            EXPECT_GT(k(1, 1), plain(1, 1));
+        }
     }
 }
 
