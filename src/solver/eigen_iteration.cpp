@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "job/fields.hpp"
 #include "job/solver_error.hpp"
 #include "solver/solve_sizing.hpp"
 
@@ -30,6 +31,37 @@ constexpr double sturm_shift_step = 1.0e-9;
 constexpr int sturm_shift_moves = 4;
 
 double magnitude_of(double mu) { return std::abs(1.0 / mu); }
+
+// A positive eigenvalue as the report prints it: six significant digits.
+double as_printed(double lambda)
+{
+    if (!std::isfinite(lambda) || lambda <= 0.0) return lambda;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    significant_digits(lambda, 6, digits, exponent);
+    return double(digits) * std::pow(10.0, exponent - 5);
+}
+
+// The last value of the cluster that ends the wanted values, and the next value of the subspace.
+struct ClusterEnd {
+    double end = 0;
+    std::optional<double> next;
+
+    // sigma, never more than half way to the next value.
+    double below_next(double sigma) const { return next ? std::min(sigma, end + 0.5 * (*next - end)) : sigma; }
+};
+
+ClusterEnd cluster_end(std::span<const double> ordered_mu, int frequencies, double tolerance)
+{
+    const int nq = int(ordered_mu.size());
+    const double reach = sturm_reach(tolerance);
+    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
+    int last = frequencies - 1;
+    while (last + 1 < nq && magnitude_of(ordered_mu[std::size_t(last) + 1]) <= wanted * (1.0 + reach)) ++last;
+    ClusterEnd c{magnitude_of(ordered_mu[std::size_t(last)]), std::nullopt};
+    if (last + 1 < nq) c.next = magnitude_of(ordered_mu[std::size_t(last) + 1]);
+    return c;
+}
 
 // Fixed-seed generator (splitmix64): the same job gets the same vectors on every machine.
 class PseudoRandom {
@@ -72,16 +104,27 @@ int values_not_in(std::span<const double> found_mu, std::span<const double> earl
     return missing;
 }
 
+double cluster_bound(std::span<const double> ordered_mu, int frequencies, double tolerance)
+{
+    const ClusterEnd c = cluster_end(ordered_mu, frequencies, tolerance);
+    return c.below_next(c.end * (1.0 + sturm_least_reach));
+}
+
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance)
 {
-    const int nq = int(ordered_mu.size());
+    const ClusterEnd c = cluster_end(ordered_mu, frequencies, tolerance);
+    return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
+}
+
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double tolerance)
+{
     const double reach = sturm_reach(tolerance);
     const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
-    int last = frequencies - 1;
-    while (last + 1 < nq && magnitude_of(ordered_mu[std::size_t(last) + 1]) <= wanted * (1.0 + reach)) ++last;
-    const double end = magnitude_of(ordered_mu[std::size_t(last)]);
-    double sigma = end * (1.0 + sturm_least_reach);
-    if (last + 1 < nq) sigma = std::min(sigma, end + 0.5 * (magnitude_of(ordered_mu[std::size_t(last) + 1]) - end));
+    int first = frequencies - 1;
+    while (first > 0 && magnitude_of(ordered_mu[std::size_t(first) - 1]) * (1.0 + reach) >= wanted) --first;
+    const double low = magnitude_of(ordered_mu[std::size_t(first)]);
+    double sigma = std::min(low, as_printed(low)) * (1.0 - sturm_least_reach);
+    if (first > 0) sigma = std::max(sigma, low - 0.5 * (low - magnitude_of(ordered_mu[std::size_t(first) - 1])));
     return sigma;
 }
 
@@ -177,9 +220,8 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
         }
         return vectors;
     };
-    const auto check = [&] {
+    const auto check = [&](double sigma) {
         const bool negative_pivots_seen = stiffness.negative_pivots > 0;
-        double sigma = sturm_shift(ordered, nfreq, s.tolerance);
         for (int move = 0;; ++move) {
             std::optional<std::int64_t> count = stiffness.count_below(sigma);
             // With eigenvalues below 0 the iteration takes them by |lambda|: count (-sigma, sigma).
@@ -192,17 +234,27 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             sigma *= 1.0 + sturm_shift_step;
         }
     };
+    const auto count_below_cluster = [&] {
+        result.below_cluster = check(sturm_shift_below(ordered, nfreq, s.tolerance));
+        return result.below_cluster->missing() == 0;
+    };
 
     iterate();
     // Values that are not finite numbers leave no shift to count at; the caller stops on them.
     if (stiffness.count_below && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
         result.checked = true;
-        result.check = check();
+        result.check = check(sturm_shift(ordered, nfreq, s.tolerance));
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
+        const bool room_for_one_more = nq == nfreq && nq < std::min(neq, mass_order);
+        // A cluster that no subspace of the rounds can hold: the rounds are for values missing below it.
+        bool settled = result.check.missing() == 0;
+        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more ? 1 : 0))
+            settled = count_below_cluster();
         // An iteration cut short by its limit is only counted: the user asked for no more
         // iterations, and the count then tells whether the subspace lacks values below the shift.
-        while (!result.count_only() && result.check.missing() > 0 && result.recovery_rounds < eigen_recovery_rounds) {
+        while (!settled && !result.count_only() && result.check.missing() > 0 &&
+               result.recovery_rounds < eigen_recovery_rounds) {
             // The wanted modes as found, then fresh vectors in every other place; a subspace of
             // only the wanted modes gains one place when the model has room for it.
             std::vector<int> wanted(order.begin(), order.begin() + nfreq);
@@ -222,15 +274,29 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             multiply_by_mass(y.values(), input.mass, neq, nq, x.values());
             // Every value the count puts below the shift must settle, not only the wanted ones.
             watched = int(std::clamp<std::int64_t>(result.check.count, nfreq, nq));
-            target = result.check.count <= nq ? result.check : SturmCheck{};
+            // A copy settles from above: the round goes on until it lies below the cluster's own
+            // bound, which the shift counted at may exceed by the rounding of the print.
+            target = result.check.count <= nq ? SturmCheck{cluster_bound(ordered, nfreq, s.tolerance), result.check.count}
+                                              : SturmCheck{};
             round_start = iteration + 1;
             solve_and_project();
             iterate();
-            result.check = check();
+            result.check = check(sturm_shift(ordered, nfreq, s.tolerance));
+            result.below_cluster.reset();
+            settled = result.check.missing() == 0;
         }
-        if (result.recovery_rounds > 0 && result.check.missing() == 0)
+        // What the subspace still lacks above the shift may be only copies of the last value.
+        if (!settled && !result.below_cluster) settled = count_below_cluster();
+        if (result.recovery_rounds > 0 && settled)
             result.found = values_not_in(std::span(ordered).first(std::size_t(nfreq)),
                                          std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));
+        if (settled) {
+            // Below the cluster the subspace holds every eigenvalue; the rest of the count is the cluster's.
+            const int subspace_below =
+                result.below_cluster ? result.below_cluster->subspace_below
+                                     : subspace_values_below(ordered, sturm_shift_below(ordered, nfreq, s.tolerance));
+            result.cluster = {result.check.count - subspace_below, nfreq - subspace_below};
+        }
     }
 
     result.iterations = iteration;

@@ -55,10 +55,19 @@ struct StiffnessAccess {
 // Rounds of iteration from fresh vectors after a check that finds eigenvalues missing.
 inline constexpr int eigen_recovery_rounds = 3;
 
-// The shift of the check: just above the cluster that ends the wanted values (the subspace values
-// within reach of the tolerance above lambda_NFREQ belong to it), and below the next value of the
-// subspace. Values are |lambda| = |1/mu|; ordered_mu by descending |mu|.
+// Just above the cluster that ends the wanted values (the subspace values within reach of the
+// tolerance above lambda_NFREQ belong to it), and below the next value of the subspace. Values are
+// |lambda| = |1/mu|; ordered_mu by descending |mu|.
+double cluster_bound(std::span<const double> ordered_mu, int frequencies, double tolerance);
+
+// The shift of the check: the cluster bound, raised where the report's six figures round the last
+// value of the cluster up past it, so that the count line reads above that value as printed.
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
+
+// The shift of the second count: just below the same cluster (its lowest value in the subspace),
+// and above the previous value of the subspace. A subspace that holds every eigenvalue below it
+// holds the lowest NFREQ values, whatever the count above the cluster says of its other copies.
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double tolerance);
 
 // Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
 // never below 1e-6.
@@ -76,6 +85,14 @@ struct SturmCheck {
     std::int64_t count = 0;    // eigenvalues with |lambda| below it
     int subspace_below = 0;    // values of the final subspace below it
     std::int64_t missing() const { return count > subspace_below ? count - subspace_below : 0; }
+};
+
+// The cluster that ends the wanted values: its eigenvalues by the counts, and how many of them are
+// among the NFREQ reported.
+struct LastCluster {
+    std::int64_t eigenvalues = 0;
+    int reported = 0;
+    bool cut() const { return eigenvalues > reported; }
 };
 
 struct SubspaceInput {
@@ -101,7 +118,10 @@ struct SubspaceResult {
     VectorBlock shapes;                // equation_count × NFREQ, not normalised
     bool converged = false;            // the measure reached the tolerance (or NQ = NEQ)
     bool checked = false;              // a count of eigenvalues followed the iteration
-    SturmCheck check;                  // the last one
+    SturmCheck check;                  // the last one above the cluster that ends the wanted values
+    // The count below that cluster, made when the subspace lacks values below the shift above it.
+    std::optional<SturmCheck> below_cluster;
+    LastCluster cluster;               // when nothing is missing
     int recovery_rounds = 0;
     // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
     // the first check passed).
@@ -109,13 +129,20 @@ struct SubspaceResult {
 
     // The first pass stopped at its limit: it is counted, and not recovered.
     bool count_only() const { return checked && !converged && recovery_rounds == 0; }
+    // The check that decides: below the cluster when that count was made.
+    const SturmCheck& deciding_check() const { return below_cluster ? *below_cluster : check; }
+    std::int64_t missing() const { return checked ? deciding_check().missing() : 0; }
 };
 
-// Runs the iteration to convergence or the iteration limit. When it converged and the stiffness
-// can count eigenvalues, checks that no eigenvalue below the last wanted one is missing; when one
-// is, iterates again from the converged vectors with the places beyond NFREQ (at least one) on
-// fixed pseudo-random vectors, each round to convergence or the limit of every value the count
-// puts below the shift, and checks again, at most eigen_recovery_rounds times. The caller reads a failed last check in `check`. Errors 43, 50, 60.
+// Runs the iteration to convergence or the iteration limit. When the stiffness can count
+// eigenvalues, counts them below a shift above the cluster that ends the wanted values; when the
+// subspace lacks some, iterates again from the converged vectors with the places beyond NFREQ (at
+// least one) on fixed pseudo-random vectors, each round to convergence or the limit of every value
+// the count puts below the shift, and counts again, at most eigen_recovery_rounds times (none after
+// an iteration cut short by its limit). Values still lacking are counted again below the cluster:
+// copies of the last value beyond the subspace are no fault. A cluster larger than any subspace of
+// the rounds is counted below first, and the rounds run only when that count finds a value
+// missing. The caller reads a value still missing in `missing()`. Errors 43, 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 

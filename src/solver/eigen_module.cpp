@@ -92,6 +92,9 @@ void print_base_list(Listing& listing, std::span<const BaseEntry> places)
     for (const std::string& text : base_list_lines(places)) listing.list_line(text, 0, style_black);
 }
 
+// A shift of the count, with the digits that show it apart from the eigenvalue it lies beside.
+std::string shift_field(double shift) { return field_e(shift, 14, 7, 'D', true); }
+
 // Screen only: a packed projected matrix, six values a line.
 void show_packed_matrix(Listing& listing, int sweep, std::string_view title, std::span<const double> values)
 {
@@ -195,9 +198,17 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
     }
 }
 
-// After the iteration: a limit reached short of the tolerance, the count of eigenvalues below the
-// shift, and modes that the first subspace missed and the recovery found. Error 45 when some are
-// still missing.
+void list_count_line(Listing& listing, const SturmCheck& check)
+{
+    ReportLine line;
+    line << "Controllo Sturm - Numero Autovalori Minori di" << shift_field(check.shift) << " ="
+         << field_i(long(check.count), 5);
+    listing.list_line(line, 0, style_black);
+}
+
+// After the iteration: a limit reached short of the tolerance, the counts of eigenvalues, modes
+// that the first subspace missed and the recovery found, and a request that ends inside a cluster.
+// Error 45 when values are still missing below the cluster that ends the wanted values.
 void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenSettings& settings)
 {
     Listing& listing = job.listing;
@@ -212,11 +223,8 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
                            BoxIcon::warning, BoxButtons::ok);
     }
     if (!result.checked) return;
-    const SturmCheck& check = result.check;
-    ReportLine line;
-    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(check.shift, 12, 5, 'D', true) << " ="
-         << field_i(long(check.count), 5);
-    listing.list_line(line, 0, style_black);
+    list_count_line(listing, result.check);
+    if (result.below_cluster) list_count_line(listing, *result.below_cluster);
     if (result.found > 0) {
         ReportLine found;
         found << "ATTENZIONE! - Ritrovati" << field_i(long(result.found), 5) << " Autovalori Mancanti alla Prima Convergenza";
@@ -224,20 +232,35 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         job.ui.message_box("ATTENZIONE!", "Ritrovati" + field_i(long(result.found), 5) + " Autovalori \nMancanti",
                            BoxIcon::warning, BoxButtons::ok);
     }
-    if (check.missing() > 0) {
+    if (result.missing() > 0) {
         ReportLine missing;
-        missing << "ATTENZIONE! - Mancano" << field_i(long(check.missing()), 5) << " Autovalori Minori di"
-                << field_e(check.shift, 12, 5, 'D', true);
+        missing << "ATTENZIONE! - Mancano" << field_i(long(result.missing()), 5) << " Autovalori Minori di"
+                << shift_field(result.deciding_check().shift);
         listing.list_line(missing, 0, style_red);
         if (result.count_only()) {
             // The iteration was cut short: the values are written as they stand, with this warning.
             listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
-            job.ui.message_box("ATTENZIONE!", "Mancano" + field_i(long(check.missing()), 5) + " Autovalori",
+            job.ui.message_box("ATTENZIONE!", "Mancano" + field_i(long(result.missing()), 5) + " Autovalori",
                                BoxIcon::warning, BoxButtons::ok);
             return;
         }
         listing.list_line("Aumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante", 0, style_red);
         report_solver_error(eigen_missing_modes);
+    }
+    if (result.cluster.cut()) {
+        // Which copies of the last value were kept decides a spectrum combination.
+        ReportLine line;
+        line << "ATTENZIONE! - Gruppo dell'Ultima Frequenza:" << field_i(long(result.cluster.eigenvalues), 5)
+             << " Autovalori," << field_i(result.cluster.reported, 5) << " Calcolati";
+        listing.list_line(line, 0, style_red);
+        ReportLine advice;
+        advice << "Per Tutto il Gruppo: Numero di Frequenze =" << field_i(long(result.check.count), 5)
+               << " e Sottospazio Maggiore";
+        listing.list_line(advice, 0, style_red);
+        job.ui.message_box("ATTENZIONE!",
+                           "Gruppo dell'Ultima Frequenza:\n" + field_i(long(result.cluster.eigenvalues), 5) +
+                               " Autovalori," + field_i(result.cluster.reported, 5) + " Calcolati",
+                           BoxIcon::warning, BoxButtons::ok);
     }
 }
 

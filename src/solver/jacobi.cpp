@@ -21,6 +21,13 @@ double coupling(double xij, double xii, double xjj)
     return 2.0 * std::log10(std::abs(xij)) - std::log10(std::abs(xii)) - std::log10(std::abs(xjj));
 }
 
+// a = p - q is zero to round-off of the products it is formed from.
+constexpr double proportional_round_off = 1.0e-9;
+bool proportional(double a, double p, double q)
+{
+    return std::abs(a) <= proportional_round_off * (std::abs(p) + std::abs(q));
+}
+
 bool has_zero_diagonal(std::span<const double> k, std::span<const double> m, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -90,7 +97,14 @@ struct Pencil {
 
         const double ai = kii * mij - mii * kij;
         const double aj = kjj * mij - mjj * kij;
-        if (ai == 0.0 && aj == 0.0) return false;
+        // A proportional pair (M = mu·K on it, as in a repeated eigenvalue) leaves a_i and a_j at
+        // round-off, and the rotation built from them is noise that can wipe out the diagonal. Any
+        // transformation clears such a pair: eliminate column j from column i.
+        if (proportional(ai, kii * mij, mii * kij) && proportional(aj, kjj * mij, mjj * kij)) {
+            if (kij == 0.0 || kjj == 0.0) return false;
+            rotate(i, j, 0.0, -kij / kjj);
+            return true;
+        }
         const double b = kii * mjj - kjj * mii;
         const double c = (b / 2.0) * (b / 2.0) + ai * aj;
         if (c < 0.0) return false;

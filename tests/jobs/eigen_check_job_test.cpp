@@ -141,6 +141,38 @@ std::string frame_tower_deck(const std::string& eigen)
     return d.str();
 }
 
+// Identical separate single-freedom oscillators: a spring of 1000 along X and a mass of 10 each,
+// so omega² = 100 for every one of them.
+std::string oscillators_deck(int count, const std::string& eigen)
+{
+    std::ostringstream d;
+    d << "INPUT\nOscillatori identici\n" << count << " -1 0 0 1 0 0 0\n";
+    for (int n = 1; n <= count; ++n) d << n << " 0 1 1 1 1 1 " << n << " 0 0 0 0\n";
+    d << "BOUND\n7 " << count << " 0\n0 0 0 0 0 0 0 0\n";
+    for (int n = 1; n <= count; ++n) d << n << " -1 0 0 0 1 0 0 0 0 1000\n";
+    d << "SOLVE\n";
+    for (int n = 1; n <= count; ++n) d << n << " 0 10 0 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// A row of twelve identical cantilever poles, 3 m of 0.3 m square concrete with a head mass of 10 t
+// along X and Y: 24 equal frequencies, the sway of each pole along X and along Y.
+std::string poles_deck(const std::string& eigen)
+{
+    constexpr int poles = 12;
+    std::ostringstream d;
+    d << "INPUT\nPali identici\n" << 2 * poles << " 1 0 0 1 0 0 0\n";
+    for (int p = 0; p < poles; ++p)
+        d << 2 * p + 1 << " 1 1 1 1 1 1 " << 5 * p << " 0 0 0 0\n" << 2 * p + 2 << " 0 0 0 0 0 0 " << 5 * p << " 0 3 0 0\n";
+    d << "BEAM\n2 " << poles << " 1 0 1 0\n1 3e10 0.2 0 0 0\n1 1 0.3 0.3\n0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+    for (int p = 0; p < poles; ++p) d << p + 1 << ' ' << 2 * p + 1 << ' ' << 2 * p + 2 << " -1\n";
+    d << "SOLVE\n";
+    for (int p = 0; p < poles; ++p) d << 2 * p + 2 << " 0 10000 10000 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
 // ---- The matrices the job assembled, and their dense eigenvalues.
 
 struct Pencil {
@@ -226,40 +258,60 @@ struct CheckRun {
     }
 };
 
-// The shift and the count of the check line.
-std::pair<double, int> check_line(const std::string& report)
+// The shift and the count of a count line: the first, or the one after it.
+std::pair<double, int> check_line(const std::string& report, int which = 0)
 {
     const std::string label = "Controllo Sturm - Numero Autovalori Minori di";
-    const auto at = report.find(label);
+    auto at = report.find(label);
+    for (int i = 0; i < which && at != std::string::npos; ++i) at = report.find(label, at + 1);
     if (at == std::string::npos) return {0, -1};
-    std::string shift = report.substr(at + label.size(), 12);
+    std::string shift = report.substr(at + label.size(), 14);
     std::ranges::replace(shift, 'D', 'E');
-    return {std::stod(shift), std::stoi(report.substr(at + label.size() + 14, 5))};
+    return {std::stod(shift), std::stoi(report.substr(at + label.size() + 16, 5))};
+}
+
+// The warning of a request that ends inside a cluster: its eigenvalues and those reported.
+struct ClusterWarning {
+    int eigenvalues = 0;
+    int reported = 0;
+    friend bool operator==(const ClusterWarning&, const ClusterWarning&) = default;
+};
+
+ClusterWarning cluster_warning(const std::string& report)
+{
+    const std::string label = "ATTENZIONE! - Gruppo dell'Ultima Frequenza:";
+    const auto at = report.find(label);
+    if (at == std::string::npos) return {};
+    return {std::stoi(report.substr(at + label.size(), 5)), std::stoi(report.substr(at + label.size() + 17, 5))};
 }
 
 struct CheckCase {
     const char* name;
     std::string deck;
     int frequencies;
-    int found;  // modes the report says the first subspace lacked
+    int found;               // modes the report says the first subspace lacked
+    ClusterWarning cluster;  // the last wanted value's cluster, when the request ends inside it
     bool several_blocks = false;
 };
 
 TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
 {
     const CheckCase cases[] = {
-        {"strip", strip_deck(" 6 0 20 0 0 1e-10\n"), 6, 1},
-        {"strip in several blocks", strip_deck(" 6 0 20 0 0 1e-10\n", 98), 6, 1, true},
-        {"cross to the end of a cluster", cross_deck(" 16 0 0 0 0 1e-10\n"), 16, 1},
-        {"cross into a cluster", cross_deck(" 14 0 0 0 0 1e-10\n"), 14, 0},
-        {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 3},
-        {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 0},
-        {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 0},
+        {"strip", strip_deck(" 6 0 20 0 0 1e-10\n"), 6, 1, {}},
+        {"strip in several blocks", strip_deck(" 6 0 20 0 0 1e-10\n", 98), 6, 1, {}, true},
+        {"cross to the end of a cluster", cross_deck(" 16 0 0 0 0 1e-10\n"), 16, 1, {}},
+        {"cross into a cluster", cross_deck(" 14 0 0 0 0 1e-10\n"), 14, 0, {5, 3}},
+        {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 3, {}},
+        {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 0, {2, 1}},
+        {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 0, {2, 1}},
         // The copy of the last wanted value is missing at first and settles only slowly: the
         // recovery goes on until the count is reached instead of stopping with 45.
-        {"frame tower, one value in a subspace of one", frame_tower_deck(" 1 0 1 0 0 0\n"), 1, 1},
-        {"frame tower, one value in a subspace of two", frame_tower_deck(" 1 0 2 0 0 0\n"), 1, 0},
-        {"frame tower, five values in a subspace of seven", frame_tower_deck(" 5 0 7 0 0 0\n"), 5, 1},
+        {"frame tower, one value in a subspace of one", frame_tower_deck(" 1 0 1 0 0 0\n"), 1, 1, {2, 1}},
+        {"frame tower, one value in a subspace of two", frame_tower_deck(" 1 0 2 0 0 0\n"), 1, 0, {2, 1}},
+        {"frame tower, five values in a subspace of seven", frame_tower_deck(" 5 0 7 0 0 0\n"), 5, 1, {2, 1}},
+        // The second sway is the pair 5-6: a request for five ends inside it, six take it whole.
+        {"frame tower, the request ends inside a pair", frame_tower_deck(" 5 0 0 0 0 1e-8\n"), 5, 0, {2, 1}},
+        {"frame tower, the request takes the whole pair", frame_tower_deck(" 6 0 0 0 0 1e-8\n"), 6, 0, {}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,8 +332,62 @@ TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
             EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Ritrovati" + field_i(c.found, 5) +
                                                 " Autovalori Mancanti alla Prima Convergenza\n"));
         } else {
-            EXPECT_THAT(r.job.report, Not(HasSubstr("ATTENZIONE!")));
+            EXPECT_THAT(r.job.report, Not(HasSubstr("Ritrovati")));
         }
+        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        // A request that ends inside a cluster says so; below the cluster the count is of the modes reported.
+        const ClusterWarning warned = cluster_warning(r.job.report);
+        EXPECT_EQ(warned, c.cluster);
+        if (warned.eigenvalues > 0) {
+            EXPECT_EQ(count - warned.eigenvalues, c.frequencies - warned.reported);
+        }
+    }
+}
+
+// Identical separate parts: every value that the subspace cannot hold is another copy of the last
+// one asked for. The job ends normally with the lowest values and says how many copies there are.
+TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
+{
+    struct RepeatedCase {
+        const char* name;
+        std::string deck;
+        int frequencies;
+        ClusterWarning cluster;
+        double omega2;  // of one part alone
+    };
+    // A pole: bending and shear flexibility of the cantilever (shear area 5/6 of the square) under
+    // its head mass.
+    const double pole = 1.0 / (27.0 / (3 * 3e10 * 0.0081 / 12) + 3.0 / (3e10 / 2.4 * 0.075)) / 1e4;
+    const RepeatedCase cases[] = {
+        {"12 oscillators, subspace 0", oscillators_deck(12, " 1 0 0 0 0 0\n"), 1, {12, 1}, 100},
+        {"10 oscillators, subspace 0", oscillators_deck(10, " 1 0 0 0 0 0\n"), 1, {10, 1}, 100},
+        {"10 oscillators, subspace 4", oscillators_deck(10, " 1 0 4 0 0 0\n"), 1, {10, 1}, 100},
+        {"10 oscillators, subspace 5", oscillators_deck(10, " 1 0 5 0 0 0\n"), 1, {10, 1}, 100},
+        {"12 poles, one mode", poles_deck(" 1 0 0 0 0 0\n"), 1, {24, 1}, pole},
+        {"12 poles, two modes", poles_deck(" 2 0 0 0 0 0\n"), 2, {24, 2}, pole},
+        {"12 poles, three modes", poles_deck(" 3 0 0 0 0 0\n"), 3, {24, 3}, pole},
+        {"12 poles, eight modes", poles_deck(" 8 0 0 0 0 0\n"), 8, {24, 8}, pole},
+        {"12 poles, twelve modes", poles_deck(" 12 0 0 0 0 0\n"), 12, {24, 12}, pole},
+        {"12 poles, twelve modes in a subspace of 24", poles_deck(" 12 0 24 0 0 0\n"), 12, {24, 12}, pole},
+    };
+    for (const RepeatedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun r(c.deck, c.frequencies);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        EXPECT_THAT(r.job.report, HasSubstr("Esecuzione Terminata Regolarmente"));
+        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        ASSERT_GE(r.dense.size(), std::size_t(c.cluster.eigenvalues));
+        // One value, repeated: the dense eigensolution has it as often as the cluster says.
+        const double single = r.dense.front();
+        EXPECT_NEAR(single / c.omega2, 1.0, 1e-9);
+        EXPECT_NEAR(r.dense[std::size_t(c.cluster.eigenvalues) - 1] / single, 1.0, 1e-9);
+        for (int m = 0; m < c.frequencies; ++m)
+            EXPECT_NEAR(1.0 / r.modes.mu[std::size_t(m)] / single, 1.0, 1e-6) << "mode " << m + 1;
+        EXPECT_EQ(check_line(r.job.report).second, c.cluster.eigenvalues);
+        EXPECT_EQ(cluster_warning(r.job.report), c.cluster);
+        EXPECT_THAT(r.job.report, HasSubstr("\nPer Tutto il Gruppo: Numero di Frequenze =" +
+                                            field_i(c.cluster.eigenvalues, 5) + " e Sottospazio Maggiore\n"));
+        EXPECT_THAT(r.job.run.err, HasSubstr("ATTENZIONE!: Gruppo dell'Ultima Frequenza:"));  // and in a box
     }
 }
 
@@ -302,7 +408,7 @@ TEST(EigenCheckJob, AJobWithNothingMissingGainsOnlyTheCheckLine)
     ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
     const double omega2 = 100.0 * (3 + std::sqrt(5.0)) / 2;  // the higher of the two
     ReportLine line;
-    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(omega2 * (1 + 1e-6), 12, 5, 'D', true) << " ="
+    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(omega2 * (1 + 1e-6), 14, 7, 'D', true) << " ="
          << field_i(2, 5);
     EXPECT_THAT(job.report, HasSubstr("\n\n\n" + line.text() + "\n"));
     EXPECT_THAT(job.report, Not(HasSubstr("ATTENZIONE!")));
@@ -316,10 +422,12 @@ TEST(EigenCheckJob, AnIterationCutShortWarnsAndStillWritesItsResults)
     const auto at = job.report.find(label);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(job.report.substr(at + label.size() + 11, 22), " Richiesta 0.1000D-07\n");
-    // Counted all the same: two iterations leave the Y copy of the second sway out, and the
-    // report says so instead of passing the third value off as the third mode.
-    EXPECT_THAT(job.report, HasSubstr("Controllo Sturm - Numero Autovalori Minori di 3.23139D+03 =    4\n"
-                                      "ATTENZIONE! - Mancano    1 Autovalori Minori di 3.23139D+03\n"
+    // Counted all the same: after two iterations the third value (3231.39) is none of the modes yet
+    // and the second sway pair lies below it. The count below its cluster says that two are
+    // missing there, instead of passing the third value off as the third mode.
+    EXPECT_THAT(job.report, HasSubstr("Controllo Sturm - Numero Autovalori Minori di 3.2313940D+03 =    4\n"
+                                      "Controllo Sturm - Numero Autovalori Minori di 3.2313868D+03 =    4\n"
+                                      "ATTENZIONE! - Mancano    2 Autovalori Minori di 3.2313868D+03\n"
                                       "Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio\n"));
     EXPECT_THAT(job.report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  3"));
 }

@@ -159,6 +159,24 @@ TEST(SturmShift, LiesAboveTheClusterOfTheLastWantedValueAndBelowTheNextValue)
     EXPECT_NEAR(sturm_shift(close, 1, 1e-12), 1.00000075, 1e-12);
 }
 
+TEST(SturmShift, ReadsAboveTheLastValueAsPrintedAndBelowTheClusterUnderIt)
+{
+    // 144.74955 prints as 1.44750D+02: the shift lies above that, the cluster's own bound does not.
+    const std::vector<double> rounded_up = {1.0 / 100.0, 1.0 / 144.74955};
+    EXPECT_NEAR(cluster_bound(rounded_up, 2, 1e-9), 144.74955 * (1 + 1e-6), 1e-9);
+    EXPECT_NEAR(sturm_shift(rounded_up, 2, 1e-9), 144.75 * (1 + 1e-6), 1e-9);
+    const std::vector<double> rounded_down = {1.0 / 100.0, 1.0 / 144.74945};
+    EXPECT_EQ(sturm_shift(rounded_down, 2, 1e-9), cluster_bound(rounded_down, 2, 1e-9));
+
+    // lambda = 1, 2, 2.0000005, 3 asked for three: the cluster 2, 2.0000005 is counted from just
+    // below 2 (and below 2 as printed); a previous value closer than that: half way to it.
+    const std::vector<double> mu = {1.0, 0.5, 1.0 / 2.0000005, 1.0 / 3.0};
+    EXPECT_NEAR(sturm_shift_below(mu, 3, 1e-9), 2.0 * (1 - 1e-6), 1e-12);
+    EXPECT_EQ(subspace_values_below(mu, sturm_shift_below(mu, 3, 1e-9)), 1);
+    const std::vector<double> close = {1.0, 1.0 / 1.0000015};
+    EXPECT_NEAR(sturm_shift_below(close, 2, 1e-12), 1.00000075, 1e-12);
+}
+
 TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
 {
     // lambda: earlier 1, 2, 5; found 1, 2, 2, 3: one 2 and the 3 are new, the 5 was lost.
@@ -182,7 +200,51 @@ TEST(SubspaceIteration, ACountThatNeverAgreesEndsAfterTheRecoveryRounds)
     ASSERT_TRUE(r.checked);
     EXPECT_EQ(r.recovery_rounds, eigen_recovery_rounds);
     EXPECT_EQ(r.check.missing(), 1);
+    // Below the cluster of the last value the one too many is still there: missing.
+    ASSERT_TRUE(r.below_cluster.has_value());
+    EXPECT_EQ(r.missing(), 1);
     EXPECT_EQ(r.found, 0);
+}
+
+// The chain's own count, with `copies` more eigenvalues at the fourth value: copies of the last
+// value asked for, which no start vector and no recovery reaches.
+std::int64_t chain_count_with_copies(int n, double sigma, int copies)
+{
+    std::int64_t below = 0;
+    double fourth = 0;
+    for (int r = 1; r <= n; ++r) {
+        const double omega = 2.0 * 10.0 * std::sin((2 * r - 1) * std::numbers::pi / (2.0 * (2 * n + 1)));
+        below += omega * omega < sigma;
+        if (r == 4) fourth = omega * omega;
+    }
+    return below + (sigma > fourth ? copies : 0);
+}
+
+TEST(SubspaceIteration, CopiesOfTheLastValueAreNoFaultButACutCluster)
+{
+    struct Case {
+        const char* name;
+        int copies;
+        int rounds;  // a cluster larger than the subspace is counted below at once
+    };
+    const Case cases[] = {{"one copy more", 1, eigen_recovery_rounds}, {"more copies than the subspace holds", 20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain(40, 100.0);
+        chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
+            return chain_count_with_copies(chain.n, sigma, c.copies);
+        };
+        const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+        ASSERT_TRUE(r.checked);
+        EXPECT_EQ(r.recovery_rounds, c.rounds);
+        EXPECT_EQ(r.check.missing(), c.copies);
+        ASSERT_TRUE(r.below_cluster.has_value());
+        EXPECT_EQ(r.below_cluster->count, 3);
+        EXPECT_EQ(r.missing(), 0);
+        EXPECT_EQ(r.cluster.eigenvalues, 1 + c.copies);
+        EXPECT_EQ(r.cluster.reported, 1);
+        EXPECT_TRUE(r.cluster.cut());
+    }
 }
 
 TEST(SubspaceIteration, AZeroPivotMovesTheShiftUpAndCountsAgain)

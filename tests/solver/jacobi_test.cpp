@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -123,23 +124,12 @@ TEST(JacobiGeneralized, UnusableDiagonalIsError60)
 
 // Every column must satisfy M·q = mu·K·q and the columns must be K-orthogonal (hence independent,
 // so the n pairs are the whole spectrum). Couplings below 1e-7 are dropped, which bounds the
-// vectors' accuracy; the eigenvalues are checked more tightly through trace(K⁻¹·M) = sum of mu.
-// The scale factors must not show in the result.
-class JacobiRandom : public ::testing::TestWithParam<int> {};
-
-TEST_P(JacobiRandom, SolvesTheWholePencil)
+// vectors' accuracy.
+void expect_eigenpairs(const Dense& kd, const Dense& md, std::span<const double> mu, std::span<const double> q)
 {
-    const int n = GetParam();
-    std::mt19937 rng(1234u + unsigned(n));
-    const Dense kd = testing::random_spd(n, 0.5, rng);
-    const Dense md = testing::random_spd(n, 0.1, rng);
-    std::vector<double> k = testing::pack(kd), m = testing::pack(md), q(std::size_t(n) * n);
-    const int sweeps = jacobi_generalized(k, m, q, n);
-    EXPECT_LE(sweeps, jacobi_max_sweeps);
-
+    const int n = kd.n;
     auto col = [&](int j, int r) { return q[std::size_t(j) * n + r]; };
     for (int j = 0; j < n; ++j) {
-        const double mu = k[j];
         double residual = 0.0, mq_size = 0.0, kq_size = 0.0;
         for (int r = 0; r < n; ++r) {
             double mq = 0.0, kq = 0.0;
@@ -147,9 +137,9 @@ TEST_P(JacobiRandom, SolvesTheWholePencil)
                 mq += md(r, c) * col(j, c);
                 kq += kd(r, c) * col(j, c);
             }
-            residual = std::max(residual, std::abs(mq - mu * kq));
+            residual = std::max(residual, std::abs(mq - mu[j] * kq));
             mq_size = std::max(mq_size, std::abs(mq));
-            kq_size = std::max(kq_size, std::abs(mu * kq));
+            kq_size = std::max(kq_size, std::abs(mu[j] * kq));
         }
         EXPECT_LT(residual, 1e-6 * (mq_size + kq_size)) << "column " << j;
     }
@@ -164,6 +154,22 @@ TEST_P(JacobiRandom, SolvesTheWholePencil)
                 }
             EXPECT_LT(std::abs(kij), 1e-6 * std::sqrt(kii * kjj)) << i << "," << j;
         }
+}
+
+// The eigenvalues are checked more tightly through trace(K⁻¹·M) = sum of mu. The scale factors
+// must not show in the result.
+class JacobiRandom : public ::testing::TestWithParam<int> {};
+
+TEST_P(JacobiRandom, SolvesTheWholePencil)
+{
+    const int n = GetParam();
+    std::mt19937 rng(1234u + unsigned(n));
+    const Dense kd = testing::random_spd(n, 0.5, rng);
+    const Dense md = testing::random_spd(n, 0.1, rng);
+    std::vector<double> k = testing::pack(kd), m = testing::pack(md), q(std::size_t(n) * n);
+    const int sweeps = jacobi_generalized(k, m, q, n);
+    EXPECT_LE(sweeps, jacobi_max_sweeps);
+    expect_eigenpairs(kd, md, std::span(k).first(std::size_t(n)), q);
 
     const testing::Factors f = testing::factor_udu(kd);
     double trace = 0.0, sum = 0.0;
@@ -183,6 +189,53 @@ TEST_P(JacobiRandom, SolvesTheWholePencil)
     jacobi_generalized(ks, ms, qs, n);
     for (int j = 0; j < n; ++j) EXPECT_NEAR(ks[j] * 1e9, k[j], 1e-9 * std::abs(k[j]));
     for (std::size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(qs[i], q[i], 1e-7 * (1.0 + std::abs(q[i])));
+}
+
+// Projected pencils of a subspace iteration on a model with a repeated eigenvalue: random vectors
+// Y, X = K⁻¹·Y, K* = Xᵀ·Y and M* = Xᵀ·(M·X), with K and M diagonal. Where every vector lies in the
+// repeated value's eigenspace the pencil is proportional up to round-off, and the rotations built
+// from that round-off once wiped out the diagonal (error 60).
+TEST(JacobiGeneralized, RepeatedEigenvaluesGiveACleanSolution)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> stiffness;  // K, with M = 10·I
+        int vectors;
+    };
+    const Case cases[] = {
+        {"twelve equal oscillators, nine vectors", std::vector<double>(12, 1000.0), 9},
+        {"a five-fold value among others, all vectors", {1000, 1000, 1000, 1000, 1000, 300, 2500, 7000}, 8},
+        {"a pair among others", {1000, 1000, 1200, 5000, 5000, 5000, 9000}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rows = int(c.stiffness.size()), n = c.vectors;
+        std::mt19937 rng(77u);
+        std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+        std::vector<double> y(std::size_t(rows) * n), x(y.size());
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            y[i] = uniform(rng);
+            x[i] = y[i] / c.stiffness[i % std::size_t(rows)];
+        }
+        Dense kd(n), md(n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (int r = 0; r < rows; ++r) {
+                    kd(i, j) += x[std::size_t(i) * rows + r] * y[std::size_t(j) * rows + r];
+                    md(i, j) += x[std::size_t(i) * rows + r] * (10.0 * x[std::size_t(j) * rows + r]);
+                }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j) kd(i, j) = kd(j, i), md(i, j) = md(j, i);
+        std::vector<double> k = testing::pack(kd), m = testing::pack(md), q(std::size_t(n) * n);
+        ASSERT_EQ(error_code_of([&] { jacobi_generalized(k, m, q, n); }), 0);
+        expect_eigenpairs(kd, md, std::span(k).first(std::size_t(n)), q);
+        // Every mu is 10 / K of some equation.
+        for (int j = 0; j < n; ++j) {
+            const double spring = 10.0 / k[j];
+            EXPECT_TRUE(std::ranges::any_of(c.stiffness, [&](double s) { return std::abs(spring / s - 1.0) < 1e-9; }))
+                << "mu " << k[j];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JacobiRandom, ::testing::Values(2, 3, 5, 8, 13, 24, 40));
