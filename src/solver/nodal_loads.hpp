@@ -70,8 +70,7 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
 // master or partner (tied translations add lever moments), and returns the non-zero sums ordered
 // by node position, masses first, then the load cases ascending, with the masters whose tied
 // masses are off-centre.
-NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes,
-                                             int load_case_count);
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count);
 
 // Puts the sums on their equations: the blocks' load columns and `masses` (NEQB per block), which
 // must start cleared.
