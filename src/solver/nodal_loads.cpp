@@ -2,6 +2,9 @@
 #include "solver/nodal_loads.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "job/card_reader.hpp"
@@ -43,6 +46,49 @@ struct NodeSums {
     int node = 0;
     std::vector<Slot> slots;
 };
+
+// The masses a master receives from tied translations, per translation d (0..2), with the
+// master's own mass on d at lever 0.
+struct TiedMasses {
+    std::array<bool, 3> tied{};
+    std::array<double, 3> mass{};
+    std::array<double, 3> size{};                    // sum of |m|, for the tolerance
+    std::array<std::array<double, 3>, 3> moment{};   // [d][a]: sum of m times the lever along a
+    double reach = 0.0;                              // largest lever
+
+    void add(int d, double m, const std::array<double, 3>& lever) {
+        tied[d] = true;
+        mass[d] += m;
+        size[d] += std::abs(m);
+        for (int a = 0; a < 3; ++a) moment[d][a] += m * lever[a];
+        reach = std::max(reach, std::hypot(lever[0], lever[1], lever[2]));
+    }
+};
+
+constexpr double centre_tolerance = 1e-6;  // of the largest lever
+
+// Only a moment across its own direction couples a translation to a rotation; one within the
+// tolerance is rounding and counts as zero.
+std::optional<EccentricMasses> eccentricity(int master, TiedMasses t) {
+    bool off = false;
+    for (int d = 0; d < 3; ++d)
+        for (int a = 0; a < 3; ++a) {
+            if (a == d || !t.tied[d]) continue;
+            if (std::abs(t.moment[d][a]) > centre_tolerance * t.reach * t.size[d])
+                off = true;
+            else
+                t.moment[d][a] = 0.0;
+        }
+    if (!off) return std::nullopt;
+    EccentricMasses e{master, {}};
+    for (int a = 0; a < 3; ++a) {
+        double moment = 0.0, mass = 0.0;
+        for (int d = 0; d < 3; ++d)
+            if (d != a && t.tied[d]) moment += t.moment[d][a], mass += t.mass[d];
+        e.offset[a] = mass != 0.0 ? moment / mass : 0.0;
+    }
+    return e;
+}
 
 }  // namespace
 
@@ -92,8 +138,7 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
     }
 }
 
-std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes,
-                                             int load_case_count) {
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count) {
     const int nlc = load_case_count;
     const int mass_slot = nlc;  // 0-based slot of load case 0
     std::vector<NodeSums> list;  // in order of first appearance
@@ -118,6 +163,11 @@ std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> card
         }
     }
 
+    // The masses as given, before any moves: a master's own mass sits at lever 0.
+    std::vector<Slot> given_masses;
+    for (const NodeSums& e : list) given_masses.push_back(e.slots[mass_slot]);
+    std::map<int, TiedMasses> tied_masses;  // by master node
+
     // Transfer in list order; a partner that is itself tied passes its values on when its own
     // turn comes, so values move one step per entry.
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -133,10 +183,10 @@ std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> card
             // Rotations that a force along d produces about the master, with their levers.
             int rot1 = 0, rot2 = 0;
             double lever1 = 0.0, lever2 = 0.0;
+            const std::array<double, 3> lever{nodes.x[s - 1] - nodes.x[k - 1], nodes.y[s - 1] - nodes.y[k - 1],
+                                              nodes.z[s - 1] - nodes.z[k - 1]};
             if (tied) {
-                const double dx = nodes.x[s - 1] - nodes.x[k - 1];
-                const double dy = nodes.y[s - 1] - nodes.y[k - 1];
-                const double dz = nodes.z[s - 1] - nodes.z[k - 1];
+                const auto [dx, dy, dz] = lever;
                 switch (d) {
                     case 1: rot1 = 5, lever1 = dz, rot2 = 6, lever2 = -dy; break;
                     case 2: rot1 = 6, lever1 = dx, rot2 = 4, lever2 = -dz; break;
@@ -151,6 +201,7 @@ std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> card
                     if (slot == mass_slot) {
                         master[slot][rot1 - 1] += lever1 * lever1 * v;
                         master[slot][rot2 - 1] += lever2 * lever2 * v;
+                        tied_masses[k].add(d - 1, v, lever);
                     } else {
                         master[slot][rot1 - 1] += lever1 * v;
                         master[slot][rot2 - 1] += lever2 * v;
@@ -162,8 +213,15 @@ std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> card
         list[i].slots = std::move(own);
     }
 
+    NodalLoadSums sums;
+    for (auto& [k, masses] : tied_masses) {
+        for (int d = 0; d < 3; ++d)
+            if (masses.tied[d]) masses.add(d, given_masses[listed[k]][d], {});
+        if (auto e = eccentricity(k, masses)) sums.eccentric.push_back(*e);
+    }
+
     std::ranges::sort(list, {}, [&](const NodeSums& e) { return nodes.position[e.node - 1]; });
-    std::vector<NodalLoadRecord> records;
+    std::vector<NodalLoadRecord>& records = sums.records;
     auto any = [](const Slot& s) { return std::ranges::any_of(s, [](double v) { return v != 0.0; }); };
     for (const NodeSums& e : list) {
         const int p = nodes.position[e.node - 1];
@@ -171,7 +229,7 @@ std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> card
         for (int c = 1; c <= nlc; ++c)
             if (any(e.slots[c - 1])) records.push_back({p, c, e.slots[c - 1]});
     }
-    return records;
+    return sums;
 }
 
 void build_load_blocks(std::span<const NodalLoadRecord> records, const NodeTables& nodes,

@@ -46,6 +46,21 @@ struct NodalLoadRecord {
     std::array<double, 6> values{};
 };
 
+// A master whose tied masses (load case 0) have their centre off it. The mass diagonal keeps m on
+// the translation and m c^2 on the rotations but drops the coupling m c, which cancels only when
+// the first moments about the master do.
+struct EccentricMasses {
+    int master = 0;
+    // Centre less master, per axis a over the translations other than a that receive tied masses
+    // (the master's own mass on them at lever 0): a mass has no lever along its own direction.
+    std::array<double, 3> offset{};
+};
+
+struct NodalLoadSums {
+    std::vector<NodalLoadRecord> records;
+    std::vector<EccentricMasses> eccentric;  // by ascending master node
+};
+
 // Reads and lists the cards up to the one whose node is below 1. Error 6 for an unreadable card,
 // the end of the input, a node above node_count or a load case outside 0..load_case_count.
 std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& listing, int node_count,
@@ -53,9 +68,9 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
 
 // Sums the cards per node and load case, moves values of tied and coupled freedoms onto their
 // master or partner (tied translations add lever moments), and returns the non-zero sums ordered
-// by node position, masses first, then the load cases ascending.
-std::vector<NodalLoadRecord> sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes,
-                                             int load_case_count);
+// by node position, masses first, then the load cases ascending, with the masters whose tied
+// masses are off-centre.
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count);
 
 // Puts the sums on their equations: the blocks' load columns and `masses` (NEQB per block), which
 // must start cleared.

@@ -63,6 +63,28 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
+// Masses tied off the centre of their master: the mass diagonal drops their coupling to its
+// rotations, so the frequencies come out wrong. The job goes on.
+void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
+    if (masters.empty()) return;
+    Listing& listing = job.listing;
+    listing.list_line("", 2, 0);
+    for (const EccentricMasses& e : masters) {
+        listing.page_check(2);
+        listing.list_line("ATTENZIONE! - Masse Eccentriche sul Nodo Master" + field_i(e.master, 6), 0, style_red);
+        ReportLine offset;
+        offset << field_x(14) << "Baricentro a dX=" << field_e(e.offset[0], 11, 4, 'D', true) << "  dY="
+               << field_e(e.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(e.offset[2], 11, 4, 'D', true);
+        listing.list_line(offset, 0, style_black);
+    }
+    listing.list_line(std::string(14, ' ') + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0,
+                      style_red);
+    job.ui.message_box("ATTENZIONE!",
+                       "Masse Eccentriche su" + field_i(long(masters.size()), 7) +
+                           " Nodi Master \nPorre il Master nel Baricentro delle Masse",
+                       BoxIcon::warning, BoxButtons::ok);
+}
+
 std::string extreme_line(double smallest, int smallest_eq, double largest, int largest_eq) {
     ReportLine line;
     line << "Min =" << field_e(smallest, 12, 5, 'D') << field_x(3) << "Equaz. =" << field_i(smallest_eq, 7)
@@ -197,7 +219,9 @@ void solve(Job& job) {
     units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store), page_bytes, FileStatus::replace);
     units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
-    const auto nodal_records = sum_nodal_loads(cards, nodes, nlc);
+    const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc);
+    list_eccentric_masses(job, nodal_sums.eccentric);
+    const std::vector<NodalLoadRecord>& nodal_records = nodal_sums.records;
 
     const bool eigen_job = status.analysis_code != 0;
     if (eigen_job)

@@ -1,13 +1,15 @@
 // Whole frame, truss and spring jobs against the hand calculations an engineer checks them by: a
 // continuous beam with several load cases and a combination, fixed-ended members under every kind
 // of element load, a two-storey shear frame's modes, spectrum and harmonic response, an eccentric
-// load through a rigid link, an inclined roller and a rotational spring.
+// load through a rigid link, masses tied off their master, an inclined roller and a rotational
+// spring.
 #include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -328,6 +330,92 @@ END
     expect_close(down.at(3)[2], -p * l * l * l / (3 * ei), "tip deflection");
     expect_close(down.at(3)[0], p * l * l / (2 * ei) * e, "linked node swings out");
     expect_close(job.reactions(1).at(1)[4], -p * e, "support moment", 1e-3);
+}
+
+// A square two-storey frame, 6 by 6 in plan with storeys of 3: four columns fixed at both ends
+// (EI = 2.25, so 12EI/h^3 = 1 a column and k = 4 a storey), each floor rigid in its plane (X, Y
+// and ZZ of its corners tied to a master), a mass of 1 along X and Y at every corner (m = 4 a
+// floor). The master of each floor sits at its centre (nodes 13, 14) or at its corner 5 or 9.
+std::string rigid_floor_frame(bool master_at_corner) {
+    constexpr int corners[4][2] = {{0, 0}, {6, 0}, {6, 6}, {0, 6}};
+    std::ostringstream d;
+    d << "INPUT\nTelaio a due piani con solai rigidi\n" << (master_at_corner ? 12 : 14) << " 1 0 0 1 0 0 0\n";
+    for (int c = 0; c < 4; ++c) d << c + 1 << " 1 1 1 1 1 1 " << corners[c][0] << ' ' << corners[c][1] << " 0 0 0\n";
+    for (int floor = 1; floor <= 2; ++floor) {
+        const int master = master_at_corner ? 4 * floor + 1 : 12 + floor;
+        for (int c = 0; c < 4; ++c) {
+            const int node = 4 * floor + c + 1;
+            const std::string tie = std::to_string(node == master ? 0 : master);
+            d << node << ' ' << tie << ' ' << tie << " 1 1 1 " << tie << ' ' << corners[c][0] << ' ' << corners[c][1]
+              << ' ' << 3 * floor << " 0 0\n";
+        }
+    }
+    if (!master_at_corner) d << "13 0 0 1 1 1 0 3 3 3 0 0\n14 0 0 1 1 1 0 3 3 6 0 0\n";
+    d << "BEAM\n2 8 1 0 1 0\n1 2250 0.3 0 0 0\n1 0 1 0 0 0 0.001 0.001\n0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+         "1 1 5 -1\n8 8 12 -1\nSOLVE\n";
+    for (int node = 5; node <= 12; ++node) d << node << " 0 1 1 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n6 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+TEST(ClosedFormJob, RigidFloorsWarnOfMassesOffTheirMaster) {
+    const double s5 = std::sqrt(5.0), low = (3 - s5) / 2, high = (3 + s5) / 2;  // k/m = 1
+
+    // At the centre the corner masses cancel about the master: exact, and no warning. Sway along
+    // X, along Y and the twist (k r^2 over m r^2) share each frequency of the shear frame.
+    const DeckRun centre(rigid_floor_frame(false));
+    ASSERT_EQ(centre.run.status, 0) << centre.report;
+    EXPECT_EQ(centre.report.find("Masse Eccentriche"), std::string::npos);
+    for (int mode = 1; mode <= 6; ++mode)
+        expect_close(eigenvalue(centre.report, mode), mode <= 3 ? low : high, "mode " + std::to_string(mode));
+
+    // At a corner the centre of the floor's masses lies at (3, 3, 0) from it. The diagonal mass
+    // keeps m and m c^2 but drops m c: per floor the pencil K = k [[1, 0, -a/2], [0, 1, a/2],
+    // [-a/2, a/2, a^2]] over diag(m, m, m a^2) gives 1 - 1/sqrt(2) of the true first eigenvalue.
+    const DeckRun corner(rigid_floor_frame(true));
+    ASSERT_EQ(corner.run.status, 0) << corner.report;
+    const std::string offset = "              Baricentro a dX= 3.0000D+00  dY= 3.0000D+00  dZ= 0.0000D+00\n";
+    EXPECT_NE(corner.report.find("ATTENZIONE! - Masse Eccentriche sul Nodo Master     5\n" + offset +
+                                 "ATTENZIONE! - Masse Eccentriche sul Nodo Master     9\n" + offset +
+                                 "              Porre il Nodo Master nel Baricentro delle Masse Collegate\n"),
+              std::string::npos)
+        << corner.report;
+    expect_close(eigenvalue(corner.report, 1), (1 - 1 / std::sqrt(2.0)) * low, "lumped at the corner");
+    expect_close(eigenvalue(corner.report, 2), low, "diagonal sway, which needs no twist");
+    EXPECT_NE(corner.run.err.find("Masse Eccentriche su      2 Nodi Master"), std::string::npos) << corner.run.err;
+}
+
+TEST(ClosedFormJob, MassOffItsMasterOnSprings) {
+    // A mass of 1 along X and Y at node 1, tied to master 2 three units away along X; the master
+    // stands on springs of 100 along X and Y and 900 about Z. The rigid link gives omega^2 = 100
+    // (along X) and 50 (Y and the twist together, [[100, 0], [0, 900]] over m [[1, 3], [3, 9]]); the
+    // diagonal mass gives 100 three times, and the warning names the master.
+    const DeckRun job(R"(INPUT
+Massa eccentrica su molle
+2 1 0 0 1 0 0 0
+1 2 2 1 1 1 2 3 0 0 0 0
+2 0 0 1 1 1 0 0 0 0 0 0
+BOUND
+7 3 0
+0 0 0 0 0 0 0 0
+2 -1 0 0 0 1 0 0 0 0 100
+2 -2 0 0 0 1 0 0 0 0 100
+2 -3 0 0 0 0 1 0 0 0 900
+SOLVE
+1 0 1 1 0 0 0 0
+0 0 0 0 0 0 0 0
+EIGEN
+3 0 0 0 0 1e-10
+STRES
+0
+END
+)");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    const auto lines = test::report_lines(job.report);
+    const auto at = std::ranges::find(lines, "ATTENZIONE! - Masse Eccentriche sul Nodo Master     2");
+    ASSERT_NE(at, lines.end()) << job.report;
+    EXPECT_EQ(at[1], "              Baricentro a dX= 3.0000D+00  dY= 0.0000D+00  dZ= 0.0000D+00");
+    for (int mode = 1; mode <= 3; ++mode) expect_close(eigenvalue(job.report, mode), 100, "lumped");
 }
 
 TEST(ClosedFormJob, InclinedRollerAndRotationalSpring) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace klt {
@@ -30,7 +31,7 @@ void set_id(NodeTables& t, int node, int dof, int id) { t.equations[(dof - 1) * 
 TEST(NodalLoads, CardsForTheSameNodeAndCaseAddUp) {
     const NodeTables t = six_nodes();
     const NodalLoadCard cards[] = {{5, 1, {2, 0, 0, 0, 0, 0}}, {5, 1, {3, 0, 0, 0, 0, 0}}};
-    const auto records = sum_nodal_loads(cards, t, 2);
+    const auto records = sum_nodal_loads(cards, t, 2).records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].position, 5);
     EXPECT_EQ(records[0].load_case, 1);
@@ -43,7 +44,7 @@ TEST(NodalLoads, TiedTranslationMovesToTheMasterWithLeverMomentsAndSquaredMasses
     t.z[2] = 2;           // Z(s) - Z(m) = 2
     t.y[5] = -1;          // Y(m) - Y(s) = -1
     const NodalLoadCard cards[] = {{3, 1, {10, 0, 0, 0, 0, 0}}, {3, 0, {4, 0, 0, 0, 0, 0}}};
-    const auto records = sum_nodal_loads(cards, t, 1);
+    const auto records = sum_nodal_loads(cards, t, 1).records;
     ASSERT_EQ(records.size(), 2u);  // the tied node keeps nothing
     EXPECT_EQ(records[0].position, 6);
     EXPECT_EQ(records[0].load_case, 0);
@@ -62,7 +63,7 @@ TEST(NodalLoads, LeverTableForEveryTranslation) {
         t.x[1] = 1, t.y[1] = 2, t.z[1] = 3;
         NodalLoadCard card{2, 1, {}};
         card.values[c.dof - 1] = 1;
-        const auto records = sum_nodal_loads(std::span(&card, 1), t, 1);
+        const auto records = sum_nodal_loads(std::span(&card, 1), t, 1).records;
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].position, 1);
         EXPECT_EQ(records[0].values, c.want) << "freedom " << c.dof;
@@ -75,12 +76,51 @@ TEST(NodalLoads, CoupledFreedomAndRotationsMoveWithoutLevers) {
     set_id(t, 2, 5, -4);                   // a tied rotation moves alone
     t.z[1] = 7;
     const NodalLoadCard cards[] = {{2, 1, {3, 1, 0, 0, 5, 0}}};
-    const auto records = sum_nodal_loads(cards, t, 1);
+    const auto records = sum_nodal_loads(cards, t, 1).records;
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].position, 2);
     EXPECT_EQ(records[0].values, (Values{0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(records[1].position, 4);
     EXPECT_EQ(records[1].values, (Values{3, 0, 0, 0, 5, 0}));
+}
+
+TEST(NodalLoads, MastersWhoseTiedMassesAreOffCentre) {
+    using Offset = std::array<double, 3>;
+    struct Case {
+        const char* what;
+        Offset at2, at3;  // tied nodes 2 and 3; master 1 at the origin
+        std::vector<NodalLoadCard> cards;
+        std::optional<Offset> want;
+        bool coupled = false;
+    };
+    const Case cases[] = {
+        {"beside and below the master", {3, 0, -2}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, Offset{3, 0, -2}},
+        {"along its own direction only", {3, 0, 0}, {}, {{2, 0, {1, 0, 0, 0, 0, 0}}}, std::nullopt},
+        {"cancelling about the master", {2, 1, 0}, {-2, -1, 0}, {{2, 0, {1, 1, 1, 0, 0, 0}}, {3, 0, {1, 1, 1, 0, 0, 0}}},
+         std::nullopt},
+        {"cancelling up to rounding", {0.1 + 0.2, 0, 0}, {-0.3, 0, 0},
+         {{2, 0, {0, 1, 0, 0, 0, 0}}, {3, 0, {0, 1, 0, 0, 0, 0}}}, std::nullopt},
+        {"master's own mass at lever 0", {3, 0, 0}, {}, {{2, 0, {1, 1, 0, 0, 0, 0}}, {1, 0, {2, 2, 0, 0, 0, 0}}},
+         Offset{1, 0, 0}},
+        {"static loads", {3, 0, 0}, {}, {{2, 1, {0, 10, 0, 0, 0, 0}}}, std::nullopt},
+        {"coupled freedoms", {3, 0, 0}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        NodeTables t = six_nodes();
+        for (int node : {2, 3}) {
+            for (int d = 1; d <= 3; ++d) set_id(t, node, d, c.coupled ? -(1 + coupled_base) : -1);
+            const Offset& at = node == 2 ? c.at2 : c.at3;
+            t.x[node - 1] = at[0], t.y[node - 1] = at[1], t.z[node - 1] = at[2];
+        }
+        const auto eccentric = sum_nodal_loads(c.cards, t, 1).eccentric;
+        if (!c.want) {
+            EXPECT_TRUE(eccentric.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(eccentric.size(), 1u) << c.what;
+        EXPECT_EQ(eccentric[0].master, 1) << c.what;
+        for (int a = 0; a < 3; ++a) EXPECT_DOUBLE_EQ(eccentric[0].offset[a], (*c.want)[a]) << c.what << " axis " << a;
+    }
 }
 
 TEST(NodalLoads, RecordsFollowNodePositionsMassFirstAndSkipEmptyCases) {
@@ -89,7 +129,7 @@ TEST(NodalLoads, RecordsFollowNodePositionsMassFirstAndSkipEmptyCases) {
     t.position = {6, 5, 4, 3, 2, 1};
     const NodalLoadCard cards[] = {{1, 2, {1, 0, 0, 0, 0, 0}}, {6, 3, {0, 0, 2, 0, 0, 0}},
                                    {1, 0, {0, 9, 0, 0, 0, 0}}, {6, 1, {0, 0, 0, 0, 0, 0}}};
-    const auto records = sum_nodal_loads(cards, t, 3);
+    const auto records = sum_nodal_loads(cards, t, 3).records;
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ((std::pair{records[0].position, records[0].load_case}), (std::pair{1, 3}));  // node 6
     EXPECT_EQ((std::pair{records[1].position, records[1].load_case}), (std::pair{6, 0}));  // node 1
@@ -100,7 +140,7 @@ TEST(NodalLoads, BlockColumnsTakeLoadsAndMassesOfFreeFreedomsOnly) {
     NodeTables t = six_nodes();
     set_id(t, 1, 2, 0);  // restrained: summed, but no equation
     const NodalLoadCard cards[] = {{1, 1, {1, 2, 0, 0, 0, 0}}, {6, 0, {0, 0, 0, 0, 0, 8}}, {4, 2, {0, 0, 5, 0, 0, 0}}};
-    const auto records = sum_nodal_loads(cards, t, 2);
+    const auto records = sum_nodal_loads(cards, t, 2).records;
     const BlockShape shape{10, 3, 2};
     std::vector<EquationBlock> blocks(4, EquationBlock(shape));
     std::vector<double> masses(40, 0.0);
