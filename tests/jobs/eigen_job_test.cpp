@@ -385,7 +385,11 @@ TEST(EigenJob, EigenvaluesStillMissingAfterTheRecoveryStopWithCode45)
     EXPECT_EQ(run.status, 45);
     const std::string report = report_of(run);
     EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Mancano"));
-    EXPECT_THAT(report, HasSubstr(" Autovalori Minori di"));
+    // Counted again below the cluster of the last value: what is missing there stops the job.
+    const std::string label = "Controllo Sturm - Numero Autovalori Minori di";
+    const auto second = report.find(label, report.find(label) + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_THAT(report, HasSubstr(" Autovalori Minori di" + report.substr(second + label.size(), 14) + "\n"));
     EXPECT_THAT(report, HasSubstr("\nAumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante\n"));
     EXPECT_THAT(report, HasSubstr(solver_error_report_line(45)));
     EXPECT_THAT(run.out, HasSubstr("ATTENZIONE! - Mancano"));  // and on the screen
