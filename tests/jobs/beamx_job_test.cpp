@@ -2,6 +2,7 @@
 // and decoded from the work files.
 #include "app/modules.hpp"
 #include "common/beam_records.hpp"
+#include "common/control_file.hpp"
 #include "common/element_records.hpp"
 #include "job/program.hpp"
 #include "platform/headless_ui.hpp"
@@ -48,6 +49,7 @@ struct BeamxRun {
     std::vector<ElementStiffnessRecord> stiffness;
     std::vector<GroupHeader> headers;
     std::vector<StressEntry> stress;
+    std::vector<double> masses;  // SOLVE's mass diagonal by equation, when the job has one
 
     std::vector<std::string> lines() const { return test::report_lines(report); }
     std::string last_report_line() const { return test::last_report_line(report); }
@@ -110,6 +112,16 @@ BeamxRun run_beamx_deck(const std::string& deck, const std::vector<std::string>&
     const RecordLimits limits;
     RecordFile stiffness = RecordFile::open_sequential(dir / "T.010", 10, FileStatus::old_file);
     while (stiffness.next_record_length() >= 0) run.stiffness.push_back(read_stiffness_record(stiffness, limits));
+    if (std::filesystem::exists(dir / "T.009")) {
+        RecordFile control = RecordFile::open_sequential(dir / "T.008", 8, FileStatus::old_file);
+        const ModuleStatusBlock status = read_module_status_block(control);
+        RecordFile eigen = RecordFile::open_sequential(dir / "T.009", 9, FileStatus::old_file);
+        const auto block = std::size_t(status.block_size);
+        run.masses.resize(std::size_t(status.block_count) * block);
+        for (int b = 0; b < status.block_count; ++b) eigen.read(std::span(run.masses).subspan(b * block, block));
+        run.masses.resize(std::size_t(status.equation_count));
+    }
+    if (!std::filesystem::exists(dir / "T.001")) return run;
     RecordFile stress = RecordFile::open_sequential(dir / "T.001", 1, FileStatus::old_file);
     for (std::int64_t length; (length = stress.next_record_length()) >= 0;) {
         if (length == group_header_bytes) {
@@ -710,6 +722,93 @@ END
     const BeamxRun vertical = run_beamx_deck(generated);
     EXPECT_EQ(vertical.status, 32);
     EXPECT_EQ(vertical.last_report_line(), test::solver_error_line(32));
+}
+
+
+// One member from node 1 (fixed, at the origin) to node 2 at `end`, A = 1, rho = 3, with rigid-end
+// set 1, analysing modes; `restraints` are node 2's six codes and `after` follows the SOLVE block.
+std::string rigid_zone_member(const std::array<double, 3>& end, int orientation, const std::string& rigid_set,
+                              const std::string& restraints, const std::string& after) {
+    std::ostringstream d;
+    d << "INPUT\nMembro con zona rigida\n2 1 0 0 1 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n2 " << restraints
+      << ' ' << end[0] << ' ' << end[1] << ' ' << end[2] << " 0 0\nBEAMX\n2 1 1 0 1 1 0 0 0 0\n"
+      << "1 1e4 0.3 0 0 3\n1 0 1 0.09 0.36 0.1 0 0\n" << rigid_set << "\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+      << "0 0 0 0 0 0 0 0\n1 1 2 " << orientation << " 1 1 1 0 1 0 0 0 0\nSOLVE\n0 0 0 0 0 0 0 0\n" << after << "END\n";
+    return d.str();
+}
+
+// A half mass m hanging at the offset d from its node adds m (|d|^2 - d_c^2) to the node's
+// rotation about global axis c, whatever the member's direction and orientation code. A zone of 1
+// at end J of a member of 4 leaves a flexible part of 3: m = 4.5. An axis offset 0.5 along global
+// Y (set in global axes) keeps the flexible length of 4: m = 6. The inclined ends are read in
+// single precision.
+TEST(BeamxJob, RigidZoneRotaryMassesLieOnTheGlobalRotationsAcrossTheOffset) {
+    const std::string zone = "1 0 0 0 -1 0 0 0", axis_along_y = "1 0 0.5 0 0 0.5 0 -1";
+    struct Case {
+        const char* what;
+        std::array<double, 3> end;
+        int orientation;
+        const std::string& rigid_set;
+        double m;
+        std::array<double, 3> rotary;
+    };
+    const Case cases[] = {
+        {"along X", {4, 0, 0}, -3, zone, 4.5, {0, 4.5, 4.5}},
+        {"along Y", {0, 4, 0}, -3, zone, 4.5, {4.5, 0, 4.5}},
+        {"column, replaced code", {0, 0, 4}, 0, zone, 4.5, {4.5, 4.5, 0}},
+        {"column, code -2", {0, 0, 4}, -2, zone, 4.5, {4.5, 4.5, 0}},
+        {"inclined in XY", {3.2, 2.4, 0}, -3, zone, 4.5, {4.5 * 0.36, 4.5 * 0.64, 4.5}},
+        {"inclined in XZ", {3.2, 0, 2.4}, -2, zone, 4.5, {4.5 * 0.36, 4.5, 4.5 * 0.64}},
+        {"axis offset along Y, code -3", {4, 0, 0}, -3, axis_along_y, 6, {1.5, 0, 1.5}},
+        {"axis offset along Y, code -2", {4, 0, 0}, -2, axis_along_y, 6, {1.5, 0, 1.5}},
+    };
+    for (const Case& c : cases) {
+        const BeamxRun run = run_beamx_deck(rigid_zone_member(c.end, c.orientation, c.rigid_set, "0 0 0 0 0 0", ""));
+        ASSERT_EQ(run.status, 0) << c.what << '\n' << run.report;
+        ASSERT_EQ(run.masses.size(), 6u) << c.what;
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_NEAR(run.masses[f], c.m, 1e-6) << c.what << ", translation " << f + 1;
+            EXPECT_NEAR(run.masses[f + 3], c.rotary[f], 1e-6) << c.what << ", rotation " << f + 1;
+        }
+    }
+}
+
+// The same member with node 2 held but for its two rotations across the member: each rocks on the
+// rotary mass m d^2 = 4.5 against EI/L^3 (12 d^2 + 12 L d + 4 L^2) = 28 EI / 9 (L = 3, d = 1),
+// EI = 900 in one plane and 3600 in the other.
+TEST(BeamxJob, RockingOfARigidEndedMemberOnItsRotaryMass) {
+    struct Case {
+        const char* what;
+        std::array<double, 3> end;
+        int orientation;
+        const char* restraints;
+    };
+    const Case cases[] = {
+        {"along X, code -3", {4, 0, 0}, -3, "1 1 1 1 0 0"},
+        {"along X, code -2", {4, 0, 0}, -2, "1 1 1 1 0 0"},
+        {"along Y, code -3", {0, 4, 0}, -3, "1 1 1 0 1 0"},
+        {"along Y, code -1", {0, 4, 0}, -1, "1 1 1 0 1 0"},
+        {"column, replaced code", {0, 0, 4}, 0, "1 1 1 0 0 1"},
+        {"column, code -2", {0, 0, 4}, -2, "1 1 1 0 0 1"},
+    };
+    const std::array<double, 2> want{28 * 900 / 9.0 / 4.5, 28 * 3600 / 9.0 / 4.5};
+    for (const Case& c : cases) {
+        const BeamxRun run =
+            run_beamx_deck(rigid_zone_member(c.end, c.orientation, "1 0 0 0 -1 0 0 0", c.restraints,
+                                             "EIGEN\n2 0 0 0 0 1e-10\nSTRES\n0\n"));
+        ASSERT_EQ(run.status, 0) << c.what << '\n' << run.report;
+        const std::size_t at = run.report.find("TABELLA DEGLI AUTOVALORI");
+        ASSERT_NE(at, std::string::npos) << c.what << '\n' << run.report;
+        for (int mode = 1; mode <= 2; ++mode) {
+            const std::string what = std::string(c.what) + ", mode " + std::to_string(mode);
+            std::istringstream table(run.report.substr(at));
+            const std::string label = "   " + std::to_string(mode) + "    ";
+            std::string line;
+            while (std::getline(table, line) && line.rfind(label, 0) != 0) {}
+            ASSERT_EQ(line.rfind(label, 0), 0u) << what << '\n' << run.report;
+            expect_printed(report_number(line.substr(5, 15)), want[mode - 1], what);
+        }
+    }
 }
 
 }  // namespace

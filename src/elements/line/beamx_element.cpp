@@ -410,6 +410,18 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
         for (int i = 0; i < 12; ++i) diagonal += moved(i, i);
         const double s = diagonal != 0 ? all / diagonal : 0;
         for (int i = 0; i < 12; ++i) out.masses[i] = s * moved(i, i);
+        // The rotary masses are inertias about the element axes; the node rotations are global.
+        // Each global rotation takes the share T(k,c)^2 of the inertia about axis k, which keeps the
+        // diagonal of T' diag(I) T. The translations are the same along every axis and stay as they are.
+        for (int end = 0; end < 2; ++end) {
+            const int o = 6 * end + 3;
+            const std::array<double, 3> local{out.masses[o], out.masses[o + 1], out.masses[o + 2]};
+            for (int c = 0; c < 3; ++c) {
+                double g = 0;
+                for (int kk = 0; kk < 3; ++kk) g += element.frame.axes[kk][c] * element.frame.axes[kk][c] * local[kk];
+                out.masses[o + c] = g;
+            }
+        }
         for (int end = 0; end < 2; ++end)
             for (int j = 0; j < 3; ++j)
                 for (int kk = 0; kk < 3; ++kk)

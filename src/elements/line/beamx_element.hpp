@@ -114,7 +114,7 @@ struct BeamxElement {
 struct BeamxMatrices {
     std::array<double, 78> stiffness{};  // T' K T on the 12 node freedoms, upper triangle by columns
     std::array<std::array<double, 12>, beamx_load_sets> loads{};  // -T' F: equivalent node loads
-    std::array<double, 12> masses{};
+    std::array<double, 12> masses{};  // lumped, on the 12 node freedoms in global axes
     BeamMatrix12 recovery;     // end forces at the flexible ends from global node displacements
     BeamxLoadSets fixed_end{};  // at the flexible ends, after the releases
     bool end_transform_on = false;
