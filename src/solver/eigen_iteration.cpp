@@ -116,9 +116,8 @@ double sturm_shift(std::span<const double> ordered_mu, int frequencies, double t
     return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
 }
 
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double tolerance)
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
 {
-    const double reach = sturm_reach(tolerance);
     const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
     int first = frequencies - 1;
     while (first > 0 && magnitude_of(ordered_mu[std::size_t(first) - 1]) * (1.0 + reach) >= wanted) --first;
@@ -234,9 +233,18 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             sigma *= 1.0 + sturm_shift_step;
         }
     };
+    const double least_reach = sturm_reach(0.0);
+    // Just under the last value and its copies in the subspace; when values lack there, also under
+    // the band of values within reach of the tolerance below it, which the iteration at this
+    // tolerance does not tell apart from the last value. True when nothing lacks below the band.
     const auto count_below_cluster = [&] {
-        result.below_cluster = check(sturm_shift_below(ordered, nfreq, s.tolerance));
-        return result.below_cluster->missing() == 0;
+        const double under_last = sturm_shift_below(ordered, nfreq, least_reach);
+        result.below_last = check(under_last);
+        result.below_band.reset();
+        if (result.below_last->missing() == 0) return true;
+        const double under_band = sturm_shift_below(ordered, nfreq, sturm_reach(s.tolerance));
+        if (under_band < under_last) result.below_band = check(under_band);
+        return result.below_band && result.below_band->missing() == 0;
     };
 
     iterate();
@@ -247,10 +255,13 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
         const bool room_for_one_more = nq == nfreq && nq < std::min(neq, mass_order);
-        // A cluster that no subspace of the rounds can hold: the rounds are for values missing below it.
+        // A cluster that no subspace of the rounds can hold: the rounds are for values missing below
+        // the last value and its copies.
         bool settled = result.check.missing() == 0;
-        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more ? 1 : 0))
-            settled = count_below_cluster();
+        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more ? 1 : 0)) {
+            result.below_last = check(sturm_shift_below(ordered, nfreq, least_reach));
+            settled = result.below_last->missing() == 0;
+        }
         // An iteration cut short by its limit is only counted: the user asked for no more
         // iterations, and the count then tells whether the subspace lacks values below the shift.
         while (!settled && !result.count_only() && result.check.missing() > 0 &&
@@ -282,20 +293,27 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             solve_and_project();
             iterate();
             result.check = check(sturm_shift(ordered, nfreq, s.tolerance));
-            result.below_cluster.reset();
+            result.below_last.reset();
             settled = result.check.missing() == 0;
         }
         // What the subspace still lacks above the shift may be only copies of the last value.
-        if (!settled && !result.below_cluster) settled = count_below_cluster();
+        if (!settled && !result.below_last) settled = count_below_cluster();
         if (result.recovery_rounds > 0 && settled)
             result.found = values_not_in(std::span(ordered).first(std::size_t(nfreq)),
                                          std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));
-        if (settled) {
-            // Below the cluster the subspace holds every eigenvalue; the rest of the count is the cluster's.
-            const int subspace_below =
-                result.below_cluster ? result.below_cluster->subspace_below
-                                     : subspace_values_below(ordered, sturm_shift_below(ordered, nfreq, s.tolerance));
-            result.cluster = {result.check.count - subspace_below, nfreq - subspace_below};
+        // The cluster of values that have settled: below its band the subspace holds every
+        // eigenvalue, and the rest of the count is the cluster's.
+        if (settled && result.converged) {
+            const double reach = sturm_reach(s.tolerance);
+            const int subspace_below = subspace_values_below(ordered, sturm_shift_below(ordered, nfreq, reach));
+            std::int64_t in_cluster = result.check.count - subspace_below;
+            // A cluster that fills the subspace to its end may go on past the shift: count it to the
+            // end of its band.
+            if (!cluster_end(ordered, nfreq, s.tolerance).next && in_cluster > nfreq - subspace_below) {
+                const double wanted = magnitude_of(ordered[std::size_t(nfreq) - 1]);
+                in_cluster = std::max(in_cluster, check(wanted * (1.0 + reach)).count - subspace_below);
+            }
+            result.cluster = {in_cluster, nfreq - subspace_below};
         }
     }
 

@@ -64,10 +64,11 @@ double cluster_bound(std::span<const double> ordered_mu, int frequencies, double
 // value of the cluster up past it, so that the count line reads above that value as printed.
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
 
-// The shift of the second count: just below the same cluster (its lowest value in the subspace),
-// and above the previous value of the subspace. A subspace that holds every eigenvalue below it
-// holds the lowest NFREQ values, whatever the count above the cluster says of its other copies.
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double tolerance);
+// A shift below the cluster: under the lowest subspace value within the relative reach below
+// lambda_NFREQ, and above the previous value of the subspace. A subspace that holds every
+// eigenvalue below it holds the lowest values up to there, whatever the count above the cluster
+// says of the other copies of the last one.
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach);
 
 // Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
 // never below 1e-6.
@@ -119,9 +120,12 @@ struct SubspaceResult {
     bool converged = false;            // the measure reached the tolerance (or NQ = NEQ)
     bool checked = false;              // a count of eigenvalues followed the iteration
     SturmCheck check;                  // the last one above the cluster that ends the wanted values
-    // The count below that cluster, made when the subspace lacks values below the shift above it.
-    std::optional<SturmCheck> below_cluster;
-    LastCluster cluster;               // when nothing is missing
+    // The counts below that cluster, made when the subspace lacks values below the shift above it:
+    // just under the last value and its copies, and, when values lack there, under the band of
+    // values within reach of the tolerance below it.
+    std::optional<SturmCheck> below_last;
+    std::optional<SturmCheck> below_band;
+    LastCluster cluster;               // of a converged iteration with nothing missing
     int recovery_rounds = 0;
     // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
     // the first check passed).
@@ -129,9 +133,16 @@ struct SubspaceResult {
 
     // The first pass stopped at its limit: it is counted, and not recovered.
     bool count_only() const { return checked && !converged && recovery_rounds == 0; }
-    // The check that decides: below the cluster when that count was made.
-    const SturmCheck& deciding_check() const { return below_cluster ? *below_cluster : check; }
+    // The check that decides: the lowest count made.
+    const SturmCheck& deciding_check() const
+    {
+        return below_band ? *below_band : below_last ? *below_last : check;
+    }
+    // Values missing below the cluster's band: the reported values are not the lowest ones.
     std::int64_t missing() const { return checked ? deciding_check().missing() : 0; }
+    // Values lacking just under the last value but none below the band: copies of the last value
+    // the subspace holds a little high, or close values this tolerance does not separate.
+    std::int64_t unresolved() const { return below_band && below_band->missing() == 0 ? below_last->missing() : 0; }
 };
 
 // Runs the iteration to convergence or the iteration limit. When the stiffness can count

@@ -224,7 +224,8 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
     }
     if (!result.checked) return;
     list_count_line(listing, result.check);
-    if (result.below_cluster) list_count_line(listing, *result.below_cluster);
+    if (result.below_last) list_count_line(listing, *result.below_last);
+    if (result.below_band) list_count_line(listing, *result.below_band);
     if (result.found > 0) {
         ReportLine found;
         found << "ATTENZIONE! - Ritrovati" << field_i(long(result.found), 5) << " Autovalori Mancanti alla Prima Convergenza";
@@ -247,15 +248,32 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         listing.list_line("Aumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante", 0, style_red);
         report_solver_error(eigen_missing_modes);
     }
+    if (result.unresolved() > 0) {
+        // Nothing lacks below the band of the last value: copies of it that the subspace holds a
+        // little high, or close values that this tolerance does not separate.
+        ReportLine lacking;
+        lacking << "ATTENZIONE! - Mancano" << field_i(long(result.unresolved()), 5) << " Autovalori Minori di"
+                << shift_field(result.below_last->shift);
+        listing.list_line(lacking, 0, style_red);
+        listing.list_line("Entro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio", 0, style_red);
+        job.ui.message_box("ATTENZIONE!",
+                           "Mancano" + field_i(long(result.unresolved()), 5) + " Autovalori \nEntro la Tolleranza",
+                           BoxIcon::warning, BoxButtons::ok);
+    }
     if (result.cluster.cut()) {
         // Which copies of the last value were kept decides a spectrum combination.
         ReportLine line;
         line << "ATTENZIONE! - Gruppo dell'Ultima Frequenza:" << field_i(long(result.cluster.eigenvalues), 5)
              << " Autovalori," << field_i(result.cluster.reported, 5) << " Calcolati";
         listing.list_line(line, 0, style_red);
+        // Every value to the end of the cluster, where the control card allows as many.
+        const long whole = long(result.cluster.eigenvalues) + (settings.frequencies - result.cluster.reported);
         ReportLine advice;
-        advice << "Per Tutto il Gruppo: Numero di Frequenze =" << field_i(long(result.check.count), 5)
-               << " e Sottospazio Maggiore";
+        if (whole <= eigen_max_frequencies)
+            advice << "Per Tutto il Gruppo: Numero di Frequenze =" << field_i(whole, 5) << " e Sottospazio Maggiore";
+        else
+            advice << "Per Tutto il Gruppo Servono" << field_i(whole, 5) << " Frequenze, Oltre il Massimo di"
+                   << field_i(eigen_max_frequencies, 3);
         listing.list_line(advice, 0, style_red);
         job.ui.message_box("ATTENZIONE!",
                            "Gruppo dell'Ultima Frequenza:\n" + field_i(long(result.cluster.eigenvalues), 5) +

@@ -143,13 +143,13 @@ std::string frame_tower_deck(const std::string& eigen)
 
 // Identical separate single-freedom oscillators: a spring of 1000 along X and a mass of 10 each,
 // so omega² = 100 for every one of them.
-std::string oscillators_deck(int count, const std::string& eigen)
+std::string oscillators_deck(int count, const std::string& eigen, double spread = 0)
 {
     std::ostringstream d;
     d << "INPUT\nOscillatori identici\n" << count << " -1 0 0 1 0 0 0\n";
     for (int n = 1; n <= count; ++n) d << n << " 0 1 1 1 1 1 " << n << " 0 0 0 0\n";
     d << "BOUND\n7 " << count << " 0\n0 0 0 0 0 0 0 0\n";
-    for (int n = 1; n <= count; ++n) d << n << " -1 0 0 0 1 0 0 0 0 1000\n";
+    for (int n = 1; n <= count; ++n) d << n << " -1 0 0 0 1 0 0 0 0 " << num(1000 * (1 + (n - 1) * spread)) << '\n';
     d << "SOLVE\n";
     for (int n = 1; n <= count; ++n) d << n << " 0 10 0 0 0 0 0\n";
     d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
@@ -169,6 +169,24 @@ std::string poles_deck(const std::string& eigen)
     for (int p = 0; p < poles; ++p) d << p + 1 << ' ' << 2 * p + 1 << ' ' << 2 * p + 2 << " -1\n";
     d << "SOLVE\n";
     for (int p = 0; p < poles; ++p) d << 2 * p + 2 << " 0 10000 10000 0 0 0 0\n";
+    d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
+    return d.str();
+}
+
+// Six oscillators of mass 10: omega² = 98.5, 100 three times, and a pair linked by a stiff bar
+// whose motion together is at 99.5; the start vectors of a subspace of two never reach the pair.
+std::string hidden_pair_deck(const std::string& eigen)
+{
+    std::ostringstream d;
+    d << "INPUT\nMolle\n6 -2 0 0 1 0 0 0\n";
+    for (int n = 1; n <= 6; ++n) d << n << " 0 1 1 1 1 1 " << n << " 0 0 0 0\n";
+    d << "BOUND\n7 6 0\n0 0 0 0 0 0 0 0\n";
+    const double springs[] = {985, 1000, 1000, 1000, 995, 995};
+    for (int n = 1; n <= 6; ++n) d << n << " -1 0 0 0 1 0 0 0 0 " << springs[n - 1] << '\n';
+    d << "TRUSS\n1 1 1\n1 100000 0 1 0 0 0\n";
+    for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
+    d << "1 5 6 1 0 0\nSOLVE\n";
+    for (int n = 1; n <= 6; ++n) d << n << " 0 10 0 0 0 0 0\n";
     d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
     return d.str();
 }
@@ -258,16 +276,24 @@ struct CheckRun {
     }
 };
 
-// The shift and the count of a count line: the first, or the one after it.
-std::pair<double, int> check_line(const std::string& report, int which = 0)
+// The shift as printed and the count of a count line: the first, or one after it; an empty
+// shift when there is no such line.
+std::pair<std::string, int> count_line(const std::string& report, int which = 0)
 {
     const std::string label = "Controllo Sturm - Numero Autovalori Minori di";
     auto at = report.find(label);
     for (int i = 0; i < which && at != std::string::npos; ++i) at = report.find(label, at + 1);
-    if (at == std::string::npos) return {0, -1};
-    std::string shift = report.substr(at + label.size(), 14);
+    if (at == std::string::npos) return {"", -1};
+    return {report.substr(at + label.size(), 14), std::stoi(report.substr(at + label.size() + 16, 5))};
+}
+
+// The same with the shift as a number.
+std::pair<double, int> check_line(const std::string& report, int which = 0)
+{
+    auto [shift, count] = count_line(report, which);
+    if (count < 0) return {0, -1};
     std::ranges::replace(shift, 'D', 'E');
-    return {std::stod(shift), std::stoi(report.substr(at + label.size() + 16, 5))};
+    return {std::stod(shift), count};
 }
 
 // The warning of a request that ends inside a cluster: its eigenvalues and those reported.
@@ -388,6 +414,56 @@ TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
         EXPECT_THAT(r.job.report, HasSubstr("\nPer Tutto il Gruppo: Numero di Frequenze =" +
                                             field_i(c.cluster.eigenvalues, 5) + " e Sottospazio Maggiore\n"));
         EXPECT_THAT(r.job.run.err, HasSubstr("ATTENZIONE!: Gruppo dell'Ultima Frequenza:"));  // and in a box
+    }
+}
+
+// What lies at the edge of the last cluster: a mode within the tolerance below the last value, a
+// cluster that runs past the subspace or past what the control card allows, values not settled.
+TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
+{
+    {
+        SCOPED_TRACE("a mode 0.5 % below the last value, default tolerance");
+        const CheckRun r(hidden_pair_deck(" 2 0 2 0 0 0\n"), 2);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        // Under the last value lie 98.5 and 99.5, and the subspace holds only 98.5; under 98.5, nothing.
+        const auto [under_last, count] = count_line(r.job.report, 1);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(check_line(r.job.report, 2).second, 0);
+        EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Mancano    1 Autovalori Minori di" + under_last +
+                                            "\nEntro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio\n"));
+        EXPECT_EQ(cluster_warning(r.job.report), (ClusterWarning{5, 2}));
+    }
+    {
+        SCOPED_TRACE("the same mode with a tight tolerance and a subspace that holds the cluster");
+        const CheckRun r(hidden_pair_deck(" 2 0 5 0 0 1e-10\n"), 2);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        ASSERT_EQ(r.dense.size(), 6u);
+        for (int m = 0; m < 2; ++m)
+            EXPECT_NEAR(1.0 / r.modes.mu[std::size_t(m)] / r.dense[std::size_t(m)], 1.0, 1e-6) << "mode " << m + 1;
+        EXPECT_NEAR(r.dense[1], 99.5, 1e-9);
+        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+    }
+    {
+        SCOPED_TRACE("twelve values 1e-5 apart, a subspace of nine");
+        const CheckRun r(oscillators_deck(12, " 1 0 0 0 0 0\n", 1e-5), 1);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        EXPECT_EQ(cluster_warning(r.job.report), (ClusterWarning{12, 1}));
+        EXPECT_THAT(r.job.report, HasSubstr("\nPer Tutto il Gruppo: Numero di Frequenze =   12 e Sottospazio Maggiore\n"));
+    }
+    {
+        SCOPED_TRACE("a cluster of 91, more than a job may ask");
+        const test::DeckJob job(oscillators_deck(91, " 1 0 0 0 0 0\n"));
+        ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
+        EXPECT_EQ(cluster_warning(job.report), (ClusterWarning{91, 1}));
+        EXPECT_THAT(job.report, HasSubstr("\nPer Tutto il Gruppo Servono   91 Frequenze, Oltre il Massimo di 90\n"));
+    }
+    {
+        SCOPED_TRACE("an iteration cut short");
+        const test::DeckJob job(frame_tower_deck(" 1 0 0 0 1 0\n"));
+        ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
+        EXPECT_THAT(job.report, HasSubstr("Iterazioni Esaurite"));
+        EXPECT_NE(check_line(job.report).second, -1);
+        EXPECT_EQ(cluster_warning(job.report), ClusterWarning{});  // values not settled say nothing of it
     }
 }
 

@@ -171,10 +171,10 @@ TEST(SturmShift, ReadsAboveTheLastValueAsPrintedAndBelowTheClusterUnderIt)
     // lambda = 1, 2, 2.0000005, 3 asked for three: the cluster 2, 2.0000005 is counted from just
     // below 2 (and below 2 as printed); a previous value closer than that: half way to it.
     const std::vector<double> mu = {1.0, 0.5, 1.0 / 2.0000005, 1.0 / 3.0};
-    EXPECT_NEAR(sturm_shift_below(mu, 3, 1e-9), 2.0 * (1 - 1e-6), 1e-12);
-    EXPECT_EQ(subspace_values_below(mu, sturm_shift_below(mu, 3, 1e-9)), 1);
+    EXPECT_NEAR(sturm_shift_below(mu, 3, 1e-6), 2.0 * (1 - 1e-6), 1e-12);
+    EXPECT_EQ(subspace_values_below(mu, sturm_shift_below(mu, 3, 1e-6)), 1);
     const std::vector<double> close = {1.0, 1.0 / 1.0000015};
-    EXPECT_NEAR(sturm_shift_below(close, 2, 1e-12), 1.00000075, 1e-12);
+    EXPECT_NEAR(sturm_shift_below(close, 2, 1e-6), 1.00000075, 1e-12);
 }
 
 TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
@@ -201,7 +201,7 @@ TEST(SubspaceIteration, ACountThatNeverAgreesEndsAfterTheRecoveryRounds)
     EXPECT_EQ(r.recovery_rounds, eigen_recovery_rounds);
     EXPECT_EQ(r.check.missing(), 1);
     // Below the cluster of the last value the one too many is still there: missing.
-    ASSERT_TRUE(r.below_cluster.has_value());
+    ASSERT_TRUE(r.below_last.has_value());
     EXPECT_EQ(r.missing(), 1);
     EXPECT_EQ(r.found, 0);
 }
@@ -238,8 +238,8 @@ TEST(SubspaceIteration, CopiesOfTheLastValueAreNoFaultButACutCluster)
         ASSERT_TRUE(r.checked);
         EXPECT_EQ(r.recovery_rounds, c.rounds);
         EXPECT_EQ(r.check.missing(), c.copies);
-        ASSERT_TRUE(r.below_cluster.has_value());
-        EXPECT_EQ(r.below_cluster->count, 3);
+        ASSERT_TRUE(r.below_last.has_value());
+        EXPECT_EQ(r.below_last->count, 3);
         EXPECT_EQ(r.missing(), 0);
         EXPECT_EQ(r.cluster.eigenvalues, 1 + c.copies);
         EXPECT_EQ(r.cluster.reported, 1);
