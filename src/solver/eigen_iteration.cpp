@@ -26,6 +26,9 @@ namespace {
 
 // A gap of this relative size between subspace values is beyond any round-off of the values.
 constexpr double sturm_least_reach = 1.0e-6;
+// Values that still change by more than this from one iteration to the next (at a tolerance
+// that asked for less) say nothing yet of which of them are copies of one another.
+constexpr double cluster_settled = 1.0e-3;
 // Step of the shift off an eigenvalue that it hit exactly, and how often it is taken.
 constexpr double sturm_shift_step = 1.0e-9;
 constexpr int sturm_shift_moves = 4;
@@ -303,7 +306,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
                                          std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));
         // The cluster of values that have settled: below its band the subspace holds every
         // eigenvalue, and the rest of the count is the cluster's.
-        if (settled && result.converged) {
+        if (settled && measure <= std::max(s.tolerance, cluster_settled)) {
             const double reach = sturm_reach(s.tolerance);
             const int subspace_below = subspace_values_below(ordered, sturm_shift_below(ordered, nfreq, reach));
             std::int64_t in_cluster = result.check.count - subspace_below;
