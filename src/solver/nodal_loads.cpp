@@ -67,26 +67,22 @@ struct TiedMasses {
 
 constexpr double centre_tolerance = 1e-6;  // of the largest lever
 
-// Only a moment across its own direction couples a translation to a rotation; one within the
-// tolerance is rounding and counts as zero.
-std::optional<EccentricMasses> eccentricity(int master, TiedMasses t) {
+// A mass along d with a lever along a couples only to the master's rotation about the third axis,
+// and the diagonal drops that coupling only where the rotation is a freedom of the model; a moment
+// within the tolerance is rounding. Per axis the centre of largest magnitude is kept, so that two
+// translations off-centre in opposite senses still show.
+std::optional<EccentricMasses> eccentricity(int master, const TiedMasses& t, std::array<bool, 3> free_rotation) {
+    EccentricMasses e{master, {}};
     bool off = false;
-    for (int d = 0; d < 3; ++d)
-        for (int a = 0; a < 3; ++a) {
-            if (a == d || !t.tied[d]) continue;
-            if (std::abs(t.moment[d][a]) > centre_tolerance * t.reach * t.size[d])
-                off = true;
-            else
-                t.moment[d][a] = 0.0;
+    for (int a = 0; a < 3; ++a)
+        for (int d = 0; d < 3; ++d) {
+            if (a == d || !t.tied[d] || !free_rotation[3 - a - d]) continue;
+            if (std::abs(t.moment[d][a]) <= centre_tolerance * t.reach * t.size[d]) continue;
+            off = true;
+            const double centre = t.mass[d] != 0.0 ? t.moment[d][a] / t.mass[d] : 0.0;
+            if (std::abs(centre) > std::abs(e.offset[a])) e.offset[a] = centre;
         }
     if (!off) return std::nullopt;
-    EccentricMasses e{master, {}};
-    for (int a = 0; a < 3; ++a) {
-        double moment = 0.0, mass = 0.0;
-        for (int d = 0; d < 3; ++d)
-            if (d != a && t.tied[d]) moment += t.moment[d][a], mass += t.mass[d];
-        e.offset[a] = mass != 0.0 ? moment / mass : 0.0;
-    }
     return e;
 }
 
@@ -217,7 +213,9 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
     for (auto& [k, masses] : tied_masses) {
         for (int d = 0; d < 3; ++d)
             if (masses.tied[d]) masses.add(d, given_masses[listed[k]][d], {});
-        if (auto e = eccentricity(k, masses)) sums.eccentric.push_back(*e);
+        const std::array<bool, 3> free_rotation{nodes.equation(k, 4) != 0, nodes.equation(k, 5) != 0,
+                                                nodes.equation(k, 6) != 0};
+        if (auto e = eccentricity(k, masses, free_rotation)) sums.eccentric.push_back(*e);
     }
 
     std::ranges::sort(list, {}, [&](const NodeSums& e) { return nodes.position[e.node - 1]; });

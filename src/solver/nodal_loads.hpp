@@ -46,13 +46,15 @@ struct NodalLoadRecord {
     std::array<double, 6> values{};
 };
 
-// A master whose tied masses (load case 0) have their centre off it. The mass diagonal keeps m on
-// the translation and m c^2 on the rotations but drops the coupling m c, which cancels only when
-// the first moments about the master do.
+// A master whose tied masses (load case 0) have their centre off it across a free rotation. The
+// mass diagonal keeps m on the translation and m c^2 on the rotations but drops the coupling m c,
+// which cancels only when the first moments about the master do, and matters only where the
+// rotation it reaches is a freedom of the model (not held, not absent in a three-freedom model).
 struct EccentricMasses {
     int master = 0;
-    // Centre less master, per axis a over the translations other than a that receive tied masses
-    // (the master's own mass on them at lever 0): a mass has no lever along its own direction.
+    // Centre less master along each axis a: of the translations other than a whose masses couple
+    // to a free rotation (the master's own mass on them at lever 0), the centre of largest
+    // magnitude. A mass has no lever along its own direction.
     std::array<double, 3> offset{};
 };
 

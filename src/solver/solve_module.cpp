@@ -63,8 +63,8 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
-// Masses tied off the centre of their master: the mass diagonal drops their coupling to its
-// rotations, so the frequencies come out wrong. The job goes on.
+// Masses tied off the centre of their master: the mass diagonal drops their coupling to its free
+// rotations, so the frequencies or the harmonic response come out wrong. The job goes on.
 void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
     if (masters.empty()) return;
     Listing& listing = job.listing;
@@ -93,7 +93,7 @@ std::string extreme_line(double smallest, int smallest_eq, double largest, int l
     return line.text();
 }
 
-void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizing& sizing, double shift) {
+void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizing& sizing, bool masses_used) {
     Listing& listing = job.listing;
     const ModuleStatusBlock& status = job.status;
     auto extremes = [&](std::string_view title, double lo, int lo_eq, double hi, int hi_eq) {
@@ -118,7 +118,7 @@ void list_assembly_report(Job& job, const DiagonalStats& stats, const BlockSizin
         {"Numero di Blocchi              =", sizing.block_count},
     };
     for (const auto& [text, value] : sizes) listing.list_line(std::string(text) + field_i(value, 7), 0, style_dark_blue);
-    if (status.analysis_code != 0 || shift != 0.0) {
+    if (masses_used) {
         listing.list_line("", 1, 0);
         listing.list_line("Ordine della Matrice di Massa  =" + field_i(stats.mass_order, 7), 0, style_dark_blue);
     }
@@ -206,6 +206,8 @@ void solve(Job& job) {
     status = read_module_status_block(control);
 
     const double shift = harmonic_shift(status.harmonic_frequency());
+    // A harmonic job reaches here with analysis code 0 and its frequency as the shift.
+    const bool masses_used = status.analysis_code != 0 || shift != 0.0;
     const int nlc = status.load_case_count;
     const int neq = status.equation_count;
     const int mband = status.max_bandwidth;
@@ -220,7 +222,7 @@ void solve(Job& job) {
     units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
     const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc);
-    list_eccentric_masses(job, nodal_sums.eccentric);
+    if (masses_used) list_eccentric_masses(job, nodal_sums.eccentric);
     const std::vector<NodalLoadRecord>& nodal_records = nodal_sums.records;
 
     const bool eigen_job = status.analysis_code != 0;
@@ -248,7 +250,7 @@ void solve(Job& job) {
         write_block_records(units[work_unit::eigen_results], masses, sizing.block_count);
         write_block_records(control, ratios, sizing.block_count);
     }
-    list_assembly_report(job, stats, sizing, shift);
+    list_assembly_report(job, stats, sizing, masses_used);
 
     const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq);
     if (factored.pivots.count != 0) list_negative_pivots(job, factored.pivots);

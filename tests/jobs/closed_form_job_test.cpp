@@ -1,8 +1,8 @@
 // Whole frame, truss and spring jobs against the hand calculations an engineer checks them by: a
 // continuous beam with several load cases and a combination, fixed-ended members under every kind
 // of element load, a two-storey shear frame's modes, spectrum and harmonic response, an eccentric
-// load through a rigid link, masses tied off their master, an inclined roller and a rotational
-// spring.
+// load through a rigid link, masses tied off their master (and where that does not matter), an
+// inclined roller and a rotational spring.
 #include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
@@ -385,37 +385,67 @@ TEST(ClosedFormJob, RigidFloorsWarnOfMassesOffTheirMaster) {
     EXPECT_NE(corner.run.err.find("Masse Eccentriche su      2 Nodi Master"), std::string::npos) << corner.run.err;
 }
 
+// A mass of 1 along X and Y at node 1, tied to master 2 three units away along X; the master
+// stands on springs of 100 along X and Y and 900 about Z.
+std::string mass_on_springs(const std::string& control, const std::string& solve_and_after) {
+    return "INPUT\nMassa eccentrica su molle\n" + control +
+           "\n1 2 2 1 1 1 2 3 0 0 0 0\n2 0 0 1 1 1 0 0 0 0 0 0\n"
+           "BOUND\n7 3 0\n0 0 0 0 0 0 0 0\n2 -1 0 0 0 1 0 0 0 0 100\n2 -2 0 0 0 1 0 0 0 0 100\n"
+           "2 -3 0 0 0 0 1 0 0 0 900\nSOLVE\n1 0 1 1 0 0 0 0\n" +
+           solve_and_after;
+}
+
 TEST(ClosedFormJob, MassOffItsMasterOnSprings) {
-    // A mass of 1 along X and Y at node 1, tied to master 2 three units away along X; the master
-    // stands on springs of 100 along X and Y and 900 about Z. The rigid link gives omega^2 = 100
-    // (along X) and 50 (Y and the twist together, [[100, 0], [0, 900]] over m [[1, 3], [3, 9]]); the
-    // diagonal mass gives 100 three times, and the warning names the master.
-    const DeckRun job(R"(INPUT
-Massa eccentrica su molle
-2 1 0 0 1 0 0 0
-1 2 2 1 1 1 2 3 0 0 0 0
-2 0 0 1 1 1 0 0 0 0 0 0
-BOUND
-7 3 0
-0 0 0 0 0 0 0 0
-2 -1 0 0 0 1 0 0 0 0 100
-2 -2 0 0 0 1 0 0 0 0 100
-2 -3 0 0 0 0 1 0 0 0 900
-SOLVE
-1 0 1 1 0 0 0 0
-0 0 0 0 0 0 0 0
-EIGEN
-3 0 0 0 0 1e-10
-STRES
-0
-END
-)");
+    // The rigid link gives omega^2 = 100 (along X) and 50 (Y and the twist together, [[100, 0],
+    // [0, 900]] over m [[1, 3], [3, 9]]); the diagonal mass gives 100 three times, and the warning
+    // names the master.
+    const DeckRun job(mass_on_springs("2 1 0 0 1 0 0 0", "0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 1e-10\nSTRES\n0\nEND\n"));
     ASSERT_EQ(job.run.status, 0) << job.report;
     const auto lines = test::report_lines(job.report);
     const auto at = std::ranges::find(lines, "ATTENZIONE! - Masse Eccentriche sul Nodo Master     2");
     ASSERT_NE(at, lines.end()) << job.report;
     EXPECT_EQ(at[1], "              Baricentro a dX= 3.0000D+00  dY= 0.0000D+00  dZ= 0.0000D+00");
     for (int mode = 1; mode <= 3; ++mode) expect_close(eigenvalue(job.report, mode), 100, "lumped");
+}
+
+TEST(ClosedFormJob, MassesOffTheirMasterWarnOnlyWhereTheirCouplingIsDropped) {
+    // The same mass under a load of 10 along X: a static job leaves the masses out, a harmonic
+    // one at 1 Hz takes them in.
+    const std::string load = "1 1 10 0 0 0 0 0\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+    const std::pair<const char*, bool> springs[] = {{"2 1 1 0 0 0 0 0", false}, {"2 1 1 0 2 0 1 0", true}};
+    for (const auto& [control, warned] : springs) {
+        const DeckRun job(mass_on_springs(control, load));
+        ASSERT_EQ(job.run.status, 0) << job.report;
+        EXPECT_EQ(job.report.find("Masse Eccentriche") != std::string::npos, warned) << control;
+        expect_close(job.displacements(1).at(2)[0], 10 / (100 - (warned ? 4 * std::numbers::pi * std::numbers::pi : 0)),
+                     std::string("master along X, control ") + control);
+    }
+
+    // Translations only: the tie moves the mass without a rotation to couple to, and the two
+    // frequencies are those of the mass on the springs alone.
+    const DeckRun translations(R"(INPUT
+Massa collegata, solo traslazioni
+2 -1 0 0 1 0 0 0
+1 2 2 1 0 0 0 6 6 0 0 0
+2 0 0 0 0 0 0 0 0 0 0 0
+BOUND
+7 3 0
+0 0 0 0 0 0 0 0
+2 -1 0 0 0 1 0 0 0 0 100
+2 -2 0 0 0 1 0 0 0 0 100
+2 -3 0 0 0 1 0 0 0 0 100
+SOLVE
+1 0 1 1 0 0 0 0
+0 0 0 0 0 0 0 0
+EIGEN
+2 0 0 0 0 1e-10
+STRES
+0
+END
+)");
+    ASSERT_EQ(translations.run.status, 0) << translations.report;
+    EXPECT_EQ(translations.report.find("Masse Eccentriche"), std::string::npos) << translations.report;
+    for (int mode = 1; mode <= 2; ++mode) expect_close(eigenvalue(translations.report, mode), 100, "mode");
 }
 
 TEST(ClosedFormJob, InclinedRollerAndRotationalSpring) {

@@ -92,7 +92,9 @@ TEST(NodalLoads, MastersWhoseTiedMassesAreOffCentre) {
         std::vector<NodalLoadCard> cards;
         std::optional<Offset> want;
         bool coupled = false;
+        std::array<bool, 3> free_rotations{true, true, true};  // of the master: XX, YY, ZZ
     };
+    const std::array<bool, 3> none{}, zz_only{false, false, true};
     const Case cases[] = {
         {"beside and below the master", {3, 0, -2}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, Offset{3, 0, -2}},
         {"along its own direction only", {3, 0, 0}, {}, {{2, 0, {1, 0, 0, 0, 0, 0}}}, std::nullopt},
@@ -104,9 +106,20 @@ TEST(NodalLoads, MastersWhoseTiedMassesAreOffCentre) {
          Offset{1, 0, 0}},
         {"static loads", {3, 0, 0}, {}, {{2, 1, {0, 10, 0, 0, 0, 0}}}, std::nullopt},
         {"coupled freedoms", {3, 0, 0}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, std::nullopt, true},
+        // Translations only, or the master's rotations held: nothing to couple to.
+        {"no free rotation at the master", {3, 0, -2}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, std::nullopt, false, none},
+        // Only Y at dX reaches ZZ; the levers dZ (of X and Y) and Z at dX reach the held XX and YY.
+        {"only ZZ free", {3, 0, -2}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, Offset{3, 0, 0}, false, zz_only},
+        {"only ZZ free, the lever out of plane", {0, 0, -2}, {}, {{2, 0, {1, 1, 0, 0, 0, 0}}}, std::nullopt, false,
+         zz_only},
+        // X above and Y below: their centres cancel only when added up.
+        {"opposite senses on two translations", {0, 0, 1}, {0, 0, -1},
+         {{2, 0, {1, 0, 0, 0, 0, 0}}, {3, 0, {0, 1, 0, 0, 0, 0}}}, Offset{0, 0, 1}},
     };
     for (const Case& c : cases) {
         NodeTables t = six_nodes();
+        for (int r = 0; r < 3; ++r)
+            if (!c.free_rotations[r]) set_id(t, 1, 4 + r, 0);
         for (int node : {2, 3}) {
             for (int d = 1; d <= 3; ++d) set_id(t, node, d, c.coupled ? -(1 + coupled_base) : -1);
             const Offset& at = node == 2 ? c.at2 : c.at3;
