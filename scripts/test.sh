@@ -14,5 +14,7 @@ export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:hard_rss_limit_mb
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
 
-# About a minute of damaged example jobs, the same mutants every time.
-python3 scripts/mutate_jobs.py "$asan/keltrano" --seconds 60 --failed "$asan/mutants-failed"
+# About a minute of damaged example jobs, the same mutants every time. The time limit catches a
+# hang: a node count damaged to 10^8 alone takes some 5 s to allocate under the sanitizers, more on
+# a loaded machine.
+python3 scripts/mutate_jobs.py "$asan/keltrano" --seconds 60 --time-limit 30 --failed "$asan/mutants-failed"
