@@ -236,35 +236,35 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             sigma *= 1.0 + sturm_shift_step;
         }
     };
-    const double least_reach = sturm_reach(0.0);
-    // Just under the last value and its copies in the subspace; when values lack there, also under
-    // the band of values within reach of the tolerance below it, which the iteration at this
-    // tolerance does not tell apart from the last value. True when nothing lacks below the band.
+    // Just under the last value and its copies in the subspace (once per subspace). True when
+    // nothing lacks there.
+    const auto count_below_last = [&] {
+        if (!result.below_last) result.below_last = check(sturm_shift_below(ordered, nfreq, sturm_least_reach));
+        return result.below_last->missing() == 0;
+    };
+    // When values lack under the last value, also under the band of values within reach of the
+    // tolerance below it, which the iteration at this tolerance does not tell apart from the last
+    // value. True when nothing lacks below the band.
     const auto count_below_cluster = [&] {
-        const double under_last = sturm_shift_below(ordered, nfreq, least_reach);
-        result.below_last = check(under_last);
-        result.below_band.reset();
-        if (result.below_last->missing() == 0) return true;
+        if (count_below_last()) return true;
         const double under_band = sturm_shift_below(ordered, nfreq, sturm_reach(s.tolerance));
-        if (under_band < under_last) result.below_band = check(under_band);
+        if (under_band < sturm_shift_below(ordered, nfreq, sturm_least_reach)) result.below_band = check(under_band);
         return result.below_band && result.below_band->missing() == 0;
     };
 
     iterate();
     // Values that are not finite numbers leave no shift to count at; the caller stops on them.
-    if (stiffness.count_below && std::isfinite(sturm_shift(ordered, nfreq, s.tolerance))) {
+    if (const double shift = sturm_shift(ordered, nfreq, s.tolerance); stiffness.count_below && std::isfinite(shift)) {
         result.checked = true;
-        result.check = check(sturm_shift(ordered, nfreq, s.tolerance));
+        result.check = check(shift);
         const std::vector<double> first_pass = ordered;
         const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
-        const bool room_for_one_more = nq == nfreq && nq < std::min(neq, mass_order);
+        const auto room_for_one_more = [&] { return nq == nfreq && nq < std::min(neq, mass_order); };
         // A cluster that no subspace of the rounds can hold: the rounds are for values missing below
         // the last value and its copies.
         bool settled = result.check.missing() == 0;
-        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more ? 1 : 0)) {
-            result.below_last = check(sturm_shift_below(ordered, nfreq, least_reach));
-            settled = result.below_last->missing() == 0;
-        }
+        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more() ? 1 : 0))
+            settled = count_below_last();
         // An iteration cut short by its limit is only counted: the user asked for no more
         // iterations, and the count then tells whether the subspace lacks values below the shift.
         while (!settled && !result.count_only() && result.check.missing() > 0 &&
@@ -273,7 +273,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             // only the wanted modes gains one place when the model has room for it.
             std::vector<int> wanted(order.begin(), order.begin() + nfreq);
             const VectorBlock kept = ritz_vectors(wanted);
-            if (nq == nfreq && nq < std::min(neq, mass_order)) ++nq;
+            if (room_for_one_more()) ++nq;
             if (nq == nfreq) break;  // no place for a fresh vector
             ++result.recovery_rounds;
             x = VectorBlock(neq, nq);
@@ -300,7 +300,7 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
             settled = result.check.missing() == 0;
         }
         // What the subspace still lacks above the shift may be only copies of the last value.
-        if (!settled && !result.below_last) settled = count_below_cluster();
+        if (!settled) settled = count_below_cluster();
         if (result.recovery_rounds > 0 && settled)
             result.found = values_not_in(std::span(ordered).first(std::size_t(nfreq)),
                                          std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));

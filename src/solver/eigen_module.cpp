@@ -198,6 +198,14 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
     }
 }
 
+// "Mancano n Autovalori Minori di" the shift: values a count found that the subspace lacks.
+std::string missing_line(std::int64_t missing, double shift)
+{
+    ReportLine line;
+    line << "ATTENZIONE! - Mancano" << field_i(long(missing), 5) << " Autovalori Minori di" << shift_field(shift);
+    return line.text();
+}
+
 void list_count_line(Listing& listing, const SturmCheck& check)
 {
     ReportLine line;
@@ -234,10 +242,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
                            BoxIcon::warning, BoxButtons::ok);
     }
     if (result.missing() > 0) {
-        ReportLine missing;
-        missing << "ATTENZIONE! - Mancano" << field_i(long(result.missing()), 5) << " Autovalori Minori di"
-                << shift_field(result.deciding_check().shift);
-        listing.list_line(missing, 0, style_red);
+        listing.list_line(missing_line(result.missing(), result.deciding_check().shift), 0, style_red);
         if (result.count_only()) {
             // The iteration was cut short: the values are written as they stand, with this warning.
             listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
@@ -251,10 +256,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
     if (result.unresolved() > 0) {
         // Nothing lacks below the band of the last value: copies of it that the subspace holds a
         // little high, or close values that this tolerance does not separate.
-        ReportLine lacking;
-        lacking << "ATTENZIONE! - Mancano" << field_i(long(result.unresolved()), 5) << " Autovalori Minori di"
-                << shift_field(result.below_last->shift);
-        listing.list_line(lacking, 0, style_red);
+        listing.list_line(missing_line(result.unresolved(), result.below_last->shift), 0, style_red);
         listing.list_line("Entro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio", 0, style_red);
         job.ui.message_box("ATTENZIONE!",
                            "Mancano" + field_i(long(result.unresolved()), 5) + " Autovalori \nEntro la Tolleranza",

@@ -50,14 +50,13 @@ struct NodeSums {
 // The masses a master receives from tied translations, per translation d (0..2), with the
 // master's own mass on d at lever 0.
 struct TiedMasses {
-    std::array<bool, 3> tied{};
     std::array<double, 3> mass{};
-    std::array<double, 3> size{};                    // sum of |m|, for the tolerance
+    std::array<double, 3> size{};                    // sum of |m|, for the tolerance; 0: nothing tied on d
     std::array<std::array<double, 3>, 3> moment{};   // [d][a]: sum of m times the lever along a
     double reach = 0.0;                              // largest lever
 
+    bool tied(int d) const { return size[d] != 0.0; }
     void add(int d, double m, const std::array<double, 3>& lever) {
-        tied[d] = true;
         mass[d] += m;
         size[d] += std::abs(m);
         for (int a = 0; a < 3; ++a) moment[d][a] += m * lever[a];
@@ -76,7 +75,7 @@ std::optional<EccentricMasses> eccentricity(int master, const TiedMasses& t, std
     bool off = false;
     for (int a = 0; a < 3; ++a)
         for (int d = 0; d < 3; ++d) {
-            if (a == d || !t.tied[d] || !free_rotation[3 - a - d]) continue;
+            if (a == d || !t.tied(d) || !free_rotation[3 - a - d]) continue;
             if (std::abs(t.moment[d][a]) <= centre_tolerance * t.reach * t.size[d]) continue;
             off = true;
             const double centre = t.mass[d] != 0.0 ? t.moment[d][a] / t.mass[d] : 0.0;
@@ -212,7 +211,7 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
     NodalLoadSums sums;
     for (auto& [k, masses] : tied_masses) {
         for (int d = 0; d < 3; ++d)
-            if (masses.tied[d]) masses.add(d, given_masses[listed[k]][d], {});
+            if (masses.tied(d)) masses.add(d, given_masses[listed[k]][d], {});
         const std::array<bool, 3> free_rotation{nodes.equation(k, 4) != 0, nodes.equation(k, 5) != 0,
                                                 nodes.equation(k, 6) != 0};
         if (auto e = eccentricity(k, masses, free_rotation)) sums.eccentric.push_back(*e);
