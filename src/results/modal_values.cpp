@@ -7,6 +7,18 @@
 
 namespace klt {
 
+bool eigen_results_stored(RecordFile& eigen_results, int block_count, int analysis_code) {
+    eigen_results.rewind();
+    eigen_results.skip_records(block_count);
+    bool stored = true;
+    for (int r = 0; r < (analysis_code == 3 ? 3 : 2) && stored; ++r) {
+        stored = eigen_results.next_record_length() >= 0;
+        if (stored) eigen_results.skip_record();
+    }
+    eigen_results.rewind();
+    return stored;
+}
+
 ModalDataBlock read_mode_records(RecordFile& eigen_results, int nf) {
     ModalDataBlock b;
     b.significant_count = nf;

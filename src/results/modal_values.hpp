@@ -5,6 +5,12 @@
 
 namespace klt {
 
+// Whether the eigen results file holds, after its mass records, what EIGEN stores for this
+// analysis code: the eigenvalue and mode factor records, and for code 3 the modal data block.
+// SOLVE writes the mass records afresh, so a job whose EIGEN has not run holds those alone.
+// Leaves the file rewound.
+bool eigen_results_stored(RecordFile& eigen_results, int block_count, int analysis_code);
+
 // Eigen results file positioned after its mass records: a modes-only job (analysis code 1) reads
 // the eigenvalue record and the mode factor record of nf modes, and every mode is significant.
 ModalDataBlock read_mode_records(RecordFile& eigen_results, int nf);

@@ -40,6 +40,16 @@ void read_solution_column(RecordFile& file, StresRun& run, int columns, int colu
     }
 }
 
+// A modal job whose EIGEN has not run (no EIGEN block, or one after STRES) has nothing to read
+// for its modes.
+[[noreturn]] void stop_without_eigen_results(Listing& listing, int code) {
+    listing.list_line("", 1, 0);
+    listing.list_line("ATTENZIONE! - Mancano i Risultati di EIGEN con Codice di Analisi" + field_i(code, 2), 0,
+                      style_red);
+    listing.list_line("Il Modulo EIGEN Deve Precedere STRES per Questo Codice di Analisi", 0, style_red);
+    report_solver_error(stres_no_eigen_results);
+}
+
 bool modal_pass_runs(const StresRun& run, int code) { return run.significant_modes != 0 && code >= 2; }
 
 }  // namespace
@@ -100,11 +110,15 @@ void run_stres_module(Job& job) {
     take_status_counts(run, s);
     const int code = run.analysis_code;
 
-    job.listing.set_page_number(code != 0 ? s.eigen_page_number : s.page_number);
+    bool without_eigen = false;
     if (code != 0) {
         units.open_sequential(work_unit::mode_shapes, job.work_file(work_unit::mode_shapes), FileStatus::old_file);
-        units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::old_file);
+        RecordFile& eigen =
+            units.open_sequential(work_unit::eigen_results, job.work_file(work_unit::eigen_results), FileStatus::old_file);
+        without_eigen = (code == 1 || code == 3) && !eigen_results_stored(eigen, run.block_count, code);
     }
+    job.listing.set_page_number(code != 0 && !without_eigen ? s.eigen_page_number : s.page_number);
+    if (without_eigen) stop_without_eigen_results(job.listing, code);
     units.open_direct(static_results_unit, job.work_file(static_results_unit), node_record_bytes, FileStatus::unknown);
     units.open_direct(modal_results_unit, job.work_file(modal_results_unit), node_record_bytes, FileStatus::unknown);
 

@@ -8,7 +8,10 @@
 
 namespace klt {
 
-enum StresError : int { stres_option_card = 6, stres_option_number = 51, stres_allocation = 44 };
+enum StresError : int {
+    stres_option_card = 6, stres_option_number = 51, stres_allocation = 44,
+    stres_no_eigen_results = 53,  // a modal job whose EIGEN has not run before STRES
+};
 
 // Option numbers (1-based, as on the cards).
 enum StresOption : int {

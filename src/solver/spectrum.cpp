@@ -210,6 +210,12 @@ void add_mode_masses(ModeMassSums& sums, std::span<const double> shapes, std::si
     }
 }
 
+bool excitation_without_mass(const ModalDataBlock& block) {
+    const auto& m = block.total_mass;
+    const double excited = block.direction_count == 1 ? m[3] : std::max({m[0], m[1], m[2]});
+    return excited <= 1e-12 * (std::abs(m[0]) + std::abs(m[1]) + std::abs(m[2]));
+}
+
 std::vector<int> equation_directions(std::span<const int> node_equations, int node_count, int equation_count) {
     std::vector<int> directions(equation_count, 0);
     for (int d = 0; d < 3; ++d)

@@ -153,6 +153,11 @@ struct ModalDataBlock {
     bool significant(int mode) const { return flags[mode] == 'Y'; }
 };
 
+// True when the excitation finds no mass to shake: the total mass along the one direction D, or
+// along each of X, Y and Z, is zero or within round-off of the translational masses' sum. Every
+// mode's participation is then nought and the combined results are empty.
+bool excitation_without_mass(const ModalDataBlock& block);
+
 std::array<std::byte, modal_data_block_bytes> encode_modal_data_block(const ModalDataBlock& block);
 ModalDataBlock decode_modal_data_block(std::span<const std::byte, modal_data_block_bytes> bytes);
 

@@ -8,6 +8,7 @@
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
 #include "platform/io_error.hpp"
+#include "platform/ui.hpp"
 #include "solver/eigen_module.hpp"
 #include "solver/finite_results.hpp"
 
@@ -219,6 +220,16 @@ void print_spectrum_tables(Job& job, const ModalDataBlock& b, int nf) {
     add_sums(listing, "Masse Applicate Mtot", b.total_mass);
     add_sums(listing, "Tot Masse Effic/Mtot", b.mass_ratio_sum);
     add_sums(listing, "Tot M EffSignif/Mtot", b.significant_ratio_sum);
+    if (excitation_without_mass(b)) {
+        // Masses only on rotations, or on directions the excitation does not reach.
+        skip(listing, 1);
+        listing.list_line(b.direction_count == 1 ? "ATTENZIONE! - Massa Applicata Nulla nella Direzione di Eccitazione"
+                                                 : "ATTENZIONE! - Massa Applicata Nulla nelle Direzioni X, Y e Z",
+                          0, style_red);
+        listing.list_line("Nessun Modo Eccitato: Risultati Combinati Vuoti o Nulli", 0, style_red);
+        job.ui.message_box("ATTENZIONE!", "Massa Applicata Nulla \nRisultati Combinati Vuoti", BoxIcon::warning,
+                           BoxButtons::ok);
+    }
 
     table_start(listing, "Modo" + std::string(27, ' ') + "Fattori di Partecipazione", direction_columns("Freq"));
     for (int m = 0; m < nf; ++m) {
