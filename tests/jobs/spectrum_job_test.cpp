@@ -20,6 +20,7 @@ namespace {
 
 using test::TempDir;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr double g = 9.81;
 
@@ -295,6 +296,87 @@ TEST(SpectrumJob, RestartOfAModesOnlyJobSkipsTheElementPasses) {
     const std::string report = *rerun.report("job.OUT");
     EXPECT_THAT(report, HasSubstr("ATTENZIONE! Nessun Record di Sforzo degli Elementi - Risultati Elementi Omessi\n"));
     EXPECT_THAT(report, HasSubstr("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - COMBIN. SRSS\n"));
+}
+
+// A modal job whose STRES comes before any EIGEN has no modes to read: it stops with code 53 and
+// says why, also in a folder where an earlier complete run left its eigen results (SOLVE writes
+// the eigen results file afresh). The complete job's results phase still repeats.
+TEST(SpectrumJob, StresWithoutEigenResultsStopsWithCode53) {
+    for (int code : {1, 3}) {
+        std::string whole = chain_deck(2, 100, 1, code == 3 ? unit_card(0) : "");
+        whole.replace(whole.find(" 3 0 0 0\n"), 9, " " + std::to_string(code) + " 0 0 0\n");
+        const auto eigen_at = whole.find("EIGEN\n"), stres_at = whole.find("STRES\n"), end_at = whole.rfind("END\n");
+        const std::string head = whole.substr(0, eigen_at), eigen = whole.substr(eigen_at, stres_at - eigen_at),
+                          stres = whole.substr(stres_at, end_at - stres_at);
+        const std::pair<const char*, std::string> forms[] = {{"no EIGEN", head + stres + "END\n"},
+                                                             {"EIGEN after STRES", head + stres + eigen + "END\n"}};
+        for (const auto& [name, deck] : forms) {
+            SCOPED_TRACE(std::string(name) + ", analysis code " + std::to_string(code));
+            TempDir dir;
+            test::write_file_text(dir / "job.dat", whole);
+            ASSERT_EQ(test::run_keltrano({",job.dat,job"}, dir.path()).status, 0);
+            const auto again = test::run_keltrano({"STRES,job.dat,job"}, dir.path());
+            ASSERT_EQ(again.status, 0) << again.err;
+            EXPECT_THAT(*again.report("job.OUT"), HasSubstr("TABELLA DEGLI AUTOVALORI"));
+
+            test::write_file_text(dir / "job.dat", deck);
+            for (const std::string keyword : {"", "STRES"}) {  // the job, then a repeat of its results phase
+                const auto run = test::run_keltrano({keyword + ",job.dat,job"}, dir.path());
+                EXPECT_EQ(run.status, 53) << keyword;
+                const std::string report = run.report("job.OUT").value_or("");
+                EXPECT_THAT(report, HasSubstr("\nATTENZIONE! - Mancano i Risultati di EIGEN con Codice di Analisi " +
+                                              std::to_string(code) +
+                                              "\nIl Modulo EIGEN Deve Precedere STRES per Questo Codice di Analisi\n\n"
+                                              "Messaggio di Errore del Solutore - Codice di Errore =  53 - Esecuzione "
+                                              "Terminata\n"))
+                    << keyword;
+                EXPECT_THAT(report, Not(HasSubstr("TABELLA DEGLI AUTOVALORI"))) << keyword;
+            }
+        }
+    }
+}
+
+// Masses the excitation cannot reach give no modal response: the spectrum warns under the mass
+// sums that the combined results are empty. Mass along the excitation gives no warning.
+TEST(SpectrumJob, ExcitationWithoutMassWarns) {
+    // A cantilever beam along X with the masses of the case at its free node 2.
+    const auto deck = [](const std::string& masses, const std::string& direction) {
+        return "INPUT\nMasses off the excitation\n2 1 0 0 3 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n"
+               "2 0 0 0 0 0 0 2 0 0 0 0\nBEAM\n2 1 1 0 1 0\n1 200000 0.25 0 0 0\n"
+               "1 0 0.01 0.008 0.006 1e-5 1e-5 2e-5\n0 0 0 0\n0 0 0 0\n0 0 0 0\n1 1 2 -2 1 1 0 0 0 0 0 0 0\n"
+               "SOLVE\n2 0 " + masses + "\n0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 0\n" + unit_card(0, direction) +
+               "STRES\n0\nEND\n";
+    };
+    struct Case { const char* name; std::string masses, direction; const char* warning; };
+    const Case cases[] = {
+        {"rotations only", "0 0 0 1 2 3", "1 0 0", "nella Direzione di Eccitazione"},
+        {"rotations only, three directions", "0 0 0 1 2 3", "0 0 0", "nelle Direzioni X, Y e Z"},
+        {"Y mass, X excitation", "0 5 0 0 0 0", "1 0 0", "nella Direzione di Eccitazione"},
+        {"Y mass, X excitation with a round-off Y", "0 5 0 0 0 0", "1 1e-14 0", "nella Direzione di Eccitazione"},
+        {"X mass, X excitation", "5 0 0 0 0 0", "1 0 0", nullptr},
+    };
+    for (const Case& c : cases) {
+        Job job(deck(c.masses, c.direction));
+        ASSERT_EQ(job.run.status, 0) << c.name << job.run.err;
+        const std::string sums_end = "\nTot M EffSignif/Mtot";
+        const auto at = job.report.find(sums_end);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const std::string after_sums = job.report.substr(job.report.find('\n', at + 1));
+        if (c.warning) {
+            EXPECT_THAT(after_sums, testing::StartsWith("\n\nATTENZIONE! - Massa Applicata Nulla " + std::string(c.warning) +
+                                                        "\nNessun Modo Eccitato: Risultati Combinati Vuoti o Nulli\n"))
+                << c.name;
+            // Nothing reaches the combination: no significant mode, or only modes with no share
+            // of the excitation (up to round-off).
+            const auto combined = table_value(job.report, "SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA - COMBIN.", 2, 2);
+            EXPECT_TRUE(!combined || std::abs(*combined) < 1e-12) << c.name << ' ' << *combined;
+        } else {
+            EXPECT_THAT(job.report, Not(HasSubstr("Massa Applicata Nulla"))) << c.name;
+            const auto combined = table_value(job.report, "SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA - COMBIN.", 2, 1);
+            ASSERT_TRUE(combined) << c.name;
+            EXPECT_GT(*combined, 0.0) << c.name;
+        }
+    }
 }
 
 TEST(SpectrumJob, CardErrors) {
