@@ -298,6 +298,29 @@ TEST(SpectrumJob, RestartOfAModesOnlyJobSkipsTheElementPasses) {
     EXPECT_THAT(report, HasSubstr("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - COMBIN. SRSS\n"));
 }
 
+// Six identical machines have one frequency: CQC correlates their modes fully and gives the exact
+// base shear, the sum 6 m g, whichever way the modes split the six; SRSS gives less.
+TEST(SpectrumJob, EqualFrequenciesAddUpUnderCqc) {
+    const std::string example = test::read_file_text(std::filesystem::path(KELTRANO_EXAMPLES) / "six_machines_spectrum.dat");
+    const std::string srss_card = "2 -1 1 0 0 9.81 0 0 0 0.05 0 0\n";
+    ASSERT_NE(example.find(srss_card), std::string::npos);
+    const auto base_shear = [&](int rule) {
+        std::string deck = example;
+        deck.replace(deck.find(srss_card), srss_card.size(), unit_card(rule));
+        Job job(deck);
+        EXPECT_EQ(job.run.status, 0) << job.run.err;
+        const std::string heading = "FORZE NODALI EQUIVALENTI - SPETTRO DI RISPOSTA - COMBIN. " +
+                                    std::string(rule == 0 ? "SRSS" : "CQC") + "\n";
+        const auto table = job.report.find(heading);
+        const auto total = job.report.find("\nTOT. ", table);
+        EXPECT_NE(table, std::string::npos) << rule;
+        return table == std::string::npos ? 0.0 : report_number(job.report.substr(total + 6, 12));
+    };
+    const double sum = 6 * 1.25 * g;
+    EXPECT_NEAR(base_shear(1), sum, 1e-4 * sum);
+    EXPECT_LT(base_shear(0), 0.99 * sum);
+}
+
 // A modal job whose STRES comes before any EIGEN has no modes to read: it stops with code 53 and
 // says why, also in a folder where an earlier complete run left its eigen results (SOLVE writes
 // the eigen results file afresh). The complete job's results phase still repeats.
