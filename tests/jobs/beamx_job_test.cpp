@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -725,11 +727,25 @@ END
 }
 
 
+using Vec = std::array<double, 3>;
+
+Vec operator+(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec operator-(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec unit(const Vec& a) {
+    const double n = std::sqrt(dot(a, a));
+    return {a[0] / n, a[1] / n, a[2] / n};
+}
+
 // One member from node 1 (fixed, at the origin) to node 2 at `end`, A = 1, rho = 3, with rigid-end
 // set 1, analysing modes; `restraints` are node 2's six codes and `after` follows the SOLVE block.
-std::string rigid_zone_member(const std::array<double, 3>& end, int orientation, const std::string& rigid_set,
+std::string rigid_zone_member(const Vec& end, int orientation, const std::string& rigid_set,
                               const std::string& restraints, const std::string& after) {
     std::ostringstream d;
+    d.precision(10);
     d << "INPUT\nMembro con zona rigida\n2 1 0 0 1 0 0 0\n1 1 1 1 1 1 1 0 0 0 0 0\n2 " << restraints
       << ' ' << end[0] << ' ' << end[1] << ' ' << end[2] << " 0 0\nBEAMX\n2 1 1 0 1 1 0 0 0 0\n"
       << "1 1e4 0.3 0 0 3\n1 0 1 0.09 0.36 0.1 0 0\n" << rigid_set << "\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
@@ -737,40 +753,54 @@ std::string rigid_zone_member(const std::array<double, 3>& end, int orientation,
     return d.str();
 }
 
-// A half mass m hanging at the offset d from its node adds m (|d|^2 - d_c^2) to the node's
-// rotation about global axis c, whatever the member's direction and orientation code. A zone of 1
-// at end J of a member of 4 leaves a flexible part of 3: m = 4.5. An axis offset 0.5 along global
-// Y (set in global axes) keeps the flexible length of 4: m = 6. The inclined ends are read in
-// single precision.
-TEST(BeamxJob, RigidZoneRotaryMassesLieOnTheGlobalRotationsAcrossTheOffset) {
+// Each end's half mass m hangs at the end of its zone, at the offset d from its node: the node's
+// translations take m, its rotation about global axis c takes m (|d|^2 - d_c^2), the diagonal of
+// the point mass's inertia about the node, whatever the member's direction and orientation code
+// and across which axes the offset lies. m is half of rho A = 3 times the distance between the
+// ends of the zones (a zone of 1 at end J of a member of 4: 4.5).
+TEST(BeamxJob, RigidZoneMassesHangAtTheEndsOfTheZones) {
     const std::string zone = "1 0 0 0 -1 0 0 0", axis_along_y = "1 0 0.5 0 0 0.5 0 -1";
+    const double r = std::sqrt(0.5);
     struct Case {
         const char* what;
-        std::array<double, 3> end;
+        Vec end;
         int orientation;
-        const std::string& rigid_set;
-        double m;
-        std::array<double, 3> rotary;
+        std::string rigid_set;
+        Vec offset_i, offset_j;  // global
     };
     const Case cases[] = {
-        {"along X", {4, 0, 0}, -3, zone, 4.5, {0, 4.5, 4.5}},
-        {"along Y", {0, 4, 0}, -3, zone, 4.5, {4.5, 0, 4.5}},
-        {"column, replaced code", {0, 0, 4}, 0, zone, 4.5, {4.5, 4.5, 0}},
-        {"column, code -2", {0, 0, 4}, -2, zone, 4.5, {4.5, 4.5, 0}},
-        {"inclined in XY", {3.2, 2.4, 0}, -3, zone, 4.5, {4.5 * 0.36, 4.5 * 0.64, 4.5}},
-        {"inclined in XZ", {3.2, 0, 2.4}, -2, zone, 4.5, {4.5 * 0.36, 4.5, 4.5 * 0.64}},
-        {"axis offset along Y, code -3", {4, 0, 0}, -3, axis_along_y, 6, {1.5, 0, 1.5}},
-        {"axis offset along Y, code -2", {4, 0, 0}, -2, axis_along_y, 6, {1.5, 0, 1.5}},
+        {"along X", {4, 0, 0}, -3, zone, {0, 0, 0}, {-1, 0, 0}},
+        {"along Y", {0, 4, 0}, -3, zone, {0, 0, 0}, {0, -1, 0}},
+        {"column, replaced code", {0, 0, 4}, 0, zone, {0, 0, 0}, {0, 0, -1}},
+        {"column, code -2", {0, 0, 4}, -2, zone, {0, 0, 0}, {0, 0, -1}},
+        {"inclined in XY", {3.2, 2.4, 0}, -3, zone, {0, 0, 0}, {-0.8, -0.6, 0}},
+        {"inclined in XZ", {3.2, 0, 2.4}, -2, zone, {0, 0, 0}, {-0.8, 0, -0.6}},
+        {"axis offset along Y, code -3", {4, 0, 0}, -3, axis_along_y, {0, 0.5, 0}, {0, 0.5, 0}},
+        {"axis offset along Y, code -2", {4, 0, 0}, -2, axis_along_y, {0, 0.5, 0}, {0, 0.5, 0}},
+        // -1 along the axis and 0.5 along local 3, (1, -1, 0) / sqrt 2.
+        {"45 degrees, zone across the axis", {4 * r, 4 * r, 0}, -3, "1 0 0 0 -1 0 0.5 0", {0, 0, 0},
+         {-0.5 * r, -1.5 * r, 0}},
+        {"skew, zones at both ends across both axes", {3, 2, 1.5}, -3, "1 0.2 -0.3 0.25 -0.35 0.3 -0.4 -1",
+         {0.2, -0.3, 0.25}, {-0.35, 0.3, -0.4}},
     };
     for (const Case& c : cases) {
         const BeamxRun run = run_beamx_deck(rigid_zone_member(c.end, c.orientation, c.rigid_set, "0 0 0 0 0 0", ""));
         ASSERT_EQ(run.status, 0) << c.what << '\n' << run.report;
         ASSERT_EQ(run.masses.size(), 6u) << c.what;
+        const Vec span = c.end + c.offset_j - c.offset_i;
+        const double m = 3 * std::sqrt(dot(span, span)) / 2;
+        const Vec& d = c.offset_j;
         for (int f = 0; f < 3; ++f) {
-            EXPECT_NEAR(run.masses[f], c.m, 1e-6) << c.what << ", translation " << f + 1;
-            EXPECT_NEAR(run.masses[f + 3], c.rotary[f], 1e-6) << c.what << ", rotation " << f + 1;
+            EXPECT_NEAR(run.masses[f], m, 1e-6 * m) << c.what << ", translation " << f + 1;
+            EXPECT_NEAR(run.masses[f + 3], m * (dot(d, d) - d[f] * d[f]), 1e-6 * m) << c.what << ", rotation " << f + 1;
         }
     }
+    // The 45-degree member's figures: half of MASSA 9.1241, and the three rotary masses.
+    const BeamxRun run = run_beamx_deck(rigid_zone_member(cases[8].end, -3, cases[8].rigid_set, "0 0 0 0 0 0", ""));
+    ASSERT_EQ(run.masses.size(), 6u);
+    EXPECT_NE(run.line_starting("VOLUME =").find("MASSA =  9.1241D+00"), std::string::npos) << run.report;
+    const std::array<double, 4> figures{4.5621, 5.1323, 0.57026, 5.7026};
+    for (int k = 0; k < 4; ++k) expect_printed(run.masses[k == 0 ? 0 : k + 2], figures[k], "45 degrees, figure " + std::to_string(k));
 }
 
 // The same member with node 2 held but for its two rotations across the member: each rocks on the
@@ -809,6 +839,119 @@ TEST(BeamxJob, RockingOfARigidEndedMemberOnItsRotaryMass) {
             expect_printed(report_number(line.substr(5, 15)), want[mode - 1], what);
         }
     }
+}
+
+// A member with rigid ends across both lateral axes, and beside it the same member built by hand:
+// a plain member between the ends of the zones, its end nodes tied to copies of the real nodes by
+// rigid links on all six freedoms, axis 2 given by a node. The hand-built member's axes: axis 1
+// between the zones' ends, axis 3 square to it and to the element's axis 2, axis 2 completing them.
+struct LinkedCase {
+    const char* what;
+    Vec node_i, node_j;
+    int orientation;    // of the member with rigid ends
+    Vec reference;      // the global direction that code gives axis 2
+    Vec offset_i, offset_j;  // global, from each node to the end of its zone
+    int ksys;
+    const char* sections;    // two geometric set cards; SEC2 = 2 tapers the member
+    int sec2;
+    bool member_loads;
+};
+
+std::string linked_deck(const LinkedCase& c) {
+    const Vec e1 = unit(c.node_j - c.node_i);
+    const Vec r = c.reference;
+    const double along = dot(r, e1);
+    const Vec e2 = unit({r[0] - along * e1[0], r[1] - along * e1[1], r[2] - along * e1[2]});
+    const std::array<Vec, 3> element{e1, e2, cross(e1, e2)};
+    const Vec p1 = c.node_i + c.offset_i, p2 = c.node_j + c.offset_j;
+    const Vec f1 = unit(p2 - p1), f3 = unit(cross(f1, e2)), f2 = cross(f3, f1);
+    const std::array<Vec, 3> flexible{f1, f2, f3};
+    const auto in = [&](const Vec& v) {
+        if (c.ksys < 0) return v;
+        const auto& axes = c.ksys == 0 ? element : flexible;
+        return Vec{dot(axes[0], v), dot(axes[1], v), dot(axes[2], v)};
+    };
+    std::ostringstream d;
+    d.precision(10);  // a card holds 125 columns
+    const auto node = [&](int n, const char* codes, const Vec& x) {
+        d << n << ' ' << codes << ' ' << x[0] << ' ' << x[1] << ' ' << x[2] << " 0 0\n";
+    };
+    d << "INPUT\nEstremo rigido e modello collegato\n7 1 1 0 1 0 0 0\n";
+    node(1, "1 1 1 1 1 1", c.node_i);
+    node(2, "0 0 0 0 0 0", c.node_j);
+    node(3, "1 1 1 1 1 1", c.node_i);
+    node(4, "0 0 0 0 0 0", c.node_j);
+    node(5, "3 3 3 3 3 3", p1);
+    node(6, "4 4 4 4 4 4", p2);
+    node(7, "1 1 1 1 1 1", p1 + f2);
+    d << "BEAMX\n2 2 2 " << (c.member_loads ? 3 : 0) << " 1 1 0 0 0 0\n1 3e7 0.2 " << (c.member_loads ? 25 : 0)
+      << " 0 2.5\n" << c.sections << "\n1";
+    for (const Vec& offset : {c.offset_i, c.offset_j})
+        for (double v : in(offset)) d << ' ' << v;
+    d << ' ' << c.ksys << "\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n" << (c.member_loads ? "-1" : "0") << " 0 0 0 0 0 0 0\n";
+    if (c.member_loads)
+        d << "1 6 -5 0 0 0 0 0\n0 13 0.3 -0.4 1 -2 0 0\n0 8 7 0.3 0 0 0 0\n1 1 1 2 0\n0 0 0 0 0\n";
+    d << "1 1 2 " << c.orientation << " 1 1 " << c.sec2 << " -2 1 0 0 0 0\n2 5 6 7 1 1 " << c.sec2
+      << " -2 0 0 0 0 0\nSOLVE\n2 1 10 20 30 5 7 9\n4 1 10 20 30 5 7 9\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\n"
+      << "EIGEN\n2 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+    return d.str();
+}
+
+// Two rows of printed values agree to their five digits.
+void expect_same_row(std::span<const double> got, std::span<const double> want, const std::string& what) {
+    double scale = 0;
+    for (double v : want) scale = std::max(scale, std::abs(v));
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(got[k], want[k], 1.5e-4 * std::max(std::abs(got[k]), std::abs(want[k])) + 1e-9 * scale)
+            << what << ", value " << k + 1;
+}
+
+// The flexible part runs straight between the ends of its zones: the member with rigid ends moves
+// its node, prints its end forces and stations, and lumps its masses as the hand-built member
+// does, whichever axes the offsets are given in, with zones at both ends, tapered, under member
+// loads in local and global directions and its own weight.
+TEST(BeamxJob, RigidEndsAcrossBothLateralAxesActAsTheLinkedMember) {
+    const char* issue_section = "1 0 0.125 1.25e-3 1.25e-3 2.5e-3 0 0\n2 0 0.125 1.25e-3 1.25e-3 2.5e-3 0 0";
+    const char* tapered = "1 1 0.3 0.5 0 0 0 0\n2 1 0.3 0.4 0 0 0 0";
+    const LinkedCase cases[] = {
+        {"0.3 along local 2 and 0.4 along local 3 at J", {0, 0, 0}, {4, 0, 0}, -3, {0, 0, 1}, {0, 0, 0},
+         {0, -0.4, 0.3}, 0, issue_section, 1, false},
+        {"skew, both ends, element axes", {1, 2, 0.5}, {4, 5.5, 2}, -3, {0, 0, 1}, {0.2, -0.3, 0.25},
+         {-0.35, 0.3, -0.4}, 0, tapered, 1, true},
+        {"tapered, both ends, global axes", {0, 0, 0}, {3, 0, 4}, -2, {0, 1, 0}, {0.1, 0.3, -0.2},
+         {-0.3, -0.25, -0.3}, -1, tapered, 2, true},
+        {"tapered, both ends, flexible-part axes", {0, 0, 0}, {0, 5, 0}, -1, {1, 0, 0}, {0.2, 0.3, -0.25},
+         {-0.3, -0.4, 0.2}, 1, tapered, 2, true},
+        {"column, replaced orientation code", {0, 0, 0}, {0, 0, 4}, 0, {-1, 0, 0}, {0, 0, 0}, {0.3, -0.2, -0.5}, 0,
+         tapered, 2, true},
+    };
+    for (const LinkedCase& c : cases) {
+        const BeamxRun run = run_beamx_deck(linked_deck(c));
+        ASSERT_EQ(run.status, 0) << c.what << '\n' << run.report;
+        const auto u = run.displacements();
+        expect_same_row(u.at(2), u.at(4), std::string(c.what) + ": node displacements");
+        // The links carry the linked member's masses as m on the translations and m c^2 on the
+        // rotations each lever c reaches: the same diagonal, to the single precision of the
+        // coordinates of the nodes at the ends of the zones.
+        ASSERT_EQ(run.masses.size(), 12u) << c.what;
+        for (int f = 0; f < 6; ++f)
+            EXPECT_NEAR(run.masses[f], run.masses[f + 6], 1e-6 * run.masses[f + 6]) << c.what << ": mass " << f + 1;
+        const auto rigid = run.station_tables(1), linked = run.station_tables(2);
+        for (int table = 0; table < 2; ++table) {
+            ASSERT_EQ(rigid[table].size(), 4u) << c.what << '\n' << run.report;
+            ASSERT_EQ(linked[table].size(), 4u) << c.what;
+            for (std::size_t row = 0; row < 4; ++row)
+                expect_same_row(rigid[table][row], linked[table][row],
+                                std::string(c.what) + ": station table " + std::to_string(table + 1) + " row " +
+                                    std::to_string(row + 1));
+        }
+    }
+    // The member the issue reported, with its figures as printed for the linked model.
+    const BeamxRun run = run_beamx_deck(linked_deck(cases[0]));
+    const auto node_2 = run.displacements().at(2);
+    EXPECT_DOUBLE_EQ(node_2[0], -1.3427e-4);
+    EXPECT_DOUBLE_EQ(node_2[4], -5.9072e-3);
+    EXPECT_DOUBLE_EQ(node_2[5], 5.0888e-3);
 }
 
 }  // namespace

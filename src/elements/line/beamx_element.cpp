@@ -400,25 +400,22 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
         const BeamMatrix12 rig = rigid_end_transform(m, ends.offsets);
         transform(k, f, rig);
         e = times(e, rig);
-        // Lumped masses carried to the nodes, relumped so that the total is kept.
+        // Each half mass hangs at its flexible end, at the offset d from its node: the translations
+        // keep it whole, and each global rotation c takes the diagonal m (|d|^2 - d_c^2) of its
+        // inertia about the node. That inertia is the rotation block J of E' diag(m) E, about the
+        // element axes; the global diagonal is that of T' J T, off-diagonal terms included, since
+        // an offset across the member makes J full.
         BeamMatrix12 lumped;
         for (int i = 0; i < 12; ++i) lumped(i, i) = out.masses[i];
         const BeamMatrix12 moved = transpose_times(rig, times(lumped, rig));
-        double all = 0, diagonal = 0;
-        for (int j = 0; j < 12; ++j)
-            for (int i = 0; i < 12; ++i) all += moved(i, j);
-        for (int i = 0; i < 12; ++i) diagonal += moved(i, i);
-        const double s = diagonal != 0 ? all / diagonal : 0;
-        for (int i = 0; i < 12; ++i) out.masses[i] = s * moved(i, i);
-        // The rotary masses are inertias about the element axes; the node rotations are global.
-        // Each global rotation takes the share T(k,c)^2 of the inertia about axis k, which keeps the
-        // diagonal of T' diag(I) T. The translations are the same along every axis and stay as they are.
         for (int end = 0; end < 2; ++end) {
             const int o = 6 * end + 3;
-            const std::array<double, 3> local{out.masses[o], out.masses[o + 1], out.masses[o + 2]};
             for (int c = 0; c < 3; ++c) {
                 double g = 0;
-                for (int kk = 0; kk < 3; ++kk) g += element.frame.axes[kk][c] * element.frame.axes[kk][c] * local[kk];
+                for (int kk = 0; kk < 3; ++kk) g += t[kk][c] * t[kk][c] * moved(o + kk, o + kk);
+                for (int kk = 0; kk < 3; ++kk)
+                    for (int ll = 0; ll < 3; ++ll)
+                        if (ll != kk) g += t[kk][c] * t[ll][c] * moved(o + kk, o + ll);
                 out.masses[o + c] = g;
             }
         }

@@ -429,12 +429,16 @@ std::array<double, 6> beamx_flexible_offsets(const BeamxRigidEndSet& set, const 
     // Zones that reach past each other along the member leave it no flexible part; the turn below
     // would otherwise flip the axis and make a flexible length out of the overlap.
     if (!(a > 0)) report_solver_error(beamx_no_flexible_part);
+    // The element axes turn by alpha about axis 2, which brings axis 1 over the flexible part's
+    // trace on the 1-3 plane, then by beta about the new axis 3, onto the flexible part itself: the
+    // tilt the element routine builds from the turned offsets, so that they are read in the axes
+    // they were turned into. Axis 3 stays square to the element's axis 2.
     const double d3 = d[1][2] - d[0][2];
     const double alpha = std::atan2(d3, a);
     const double beta = std::atan2(d[1][1] - d[0][1], std::sqrt(a * a + d3 * d3));
     const double ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
-    const std::array<BeamxVector, 3> rotation{BeamxVector{ca * cb, ca * sb, sa}, BeamxVector{-sb, cb, 0},
-                                              BeamxVector{-sa * cb, -sa * sb, ca}};
+    const std::array<BeamxVector, 3> rotation{BeamxVector{cb * ca, sb, cb * sa}, BeamxVector{-sb * ca, cb, -sb * sa},
+                                              BeamxVector{-sa, 0, ca}};
     std::array<double, 6> out{};
     for (int end = 0; end < 2; ++end) {
         const BeamxVector r = turn(rotation, d[end]);

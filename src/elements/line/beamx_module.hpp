@@ -37,7 +37,8 @@ struct BeamxRigidEndSet {
 
 // The offsets in the flexible-part axes, as the element routine takes them. KSYS > 0: as given;
 // KSYS < 0: global, first turned into the element axes; then (KSYS <= 0) both ends turned by the
-// rotation that brings axis 1 onto the line between the flexible ends; error 69 when the zones
+// rotation that brings axis 1 onto the line between the flexible ends, about axis 2 and then about
+// the new axis 3 (the tilt beamx_axis_tilt builds from the turned offsets); error 69 when the zones
 // reach past each other along the member.
 std::array<double, 6> beamx_flexible_offsets(const BeamxRigidEndSet& set, const BeamFrame& frame);
 

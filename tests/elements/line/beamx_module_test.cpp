@@ -63,13 +63,13 @@ TEST(BeamxLoadEntry, EntriesTheLoadTypesCannotUseAreError29) {
             << "type " << c.type;
 }
 
-// A skew member: the same zone given in global axes (KSYS -1) and in element axes (KSYS 0) is one
-// zone; with offsets across the member in one local plane the flexible axis turns onto the line
-// between its ends. (Across both planes the turn is a close approximation only.)
+// A skew member: the same zones given in global axes (KSYS -1) and in element axes (KSYS 0) are
+// one set of zones, and, with offsets across both lateral axes, the turned offsets read in the
+// flexible-part axes put the flexible ends where the zones end and the axis between them.
 TEST(BeamxRigidOffsets, EachSystemGivesTheSameFlexibleEnds) {
     const BeamPoint node_i{1, 2, 3}, node_j{4, 6, 3};
     const BeamFrame frame = beamx_frame(node_i, node_j, -3, 0);
-    const std::array<double, 6> local{0.2, 0.1, -0.3, -0.5, 0.4, -0.3};
+    const std::array<double, 6> local{0.2, 0.1, -0.3, -0.5, 0.4, 0.25};
     BeamxRigidEndSet global{.offsets = {}, .ksys = -1};
     for (int end = 0; end < 2; ++end)
         for (int c = 0; c < 3; ++c)
@@ -79,19 +79,27 @@ TEST(BeamxRigidOffsets, EachSystemGivesTheSameFlexibleEnds) {
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(from_global[k], from_local[k], 1e-14) << k;
     EXPECT_EQ(beamx_flexible_offsets({.offsets = local, .ksys = 2}, frame), local);
 
-    // In flexible-part axes the node-to-node vector is (Lx, -d2, -d3): the ends' D2 and D3 agree
-    // once the axis runs between the flexible ends, and the flexible length is the distance of
-    // those ends.
-    const auto& d = from_local;
-    BeamxEnds ends{.rigid = true, .offsets = d};
+    const BeamxEnds ends{.rigid = true, .offsets = from_local};
     const BeamxLengths lengths = beamx_lengths(frame.length, ends);
-    BeamPoint p1{}, p2{};
+    const auto axes = beamx_flexible_axes(beamx_axis_tilt(ends, lengths), frame);
+    std::array<BeamPoint, 2> zone_end{node_i, node_j}, flexible_end{node_i, node_j};
+    for (int end = 0; end < 2; ++end)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) {
+                zone_end[end][j] += frame.axes[k][j] * local[3 * end + k];
+                flexible_end[end][j] += axes[k][j] * from_local[3 * end + k];
+            }
+    BeamPoint span{};
     for (int j = 0; j < 3; ++j) {
-        p1[j] = node_i[j] + frame.axes[0][j] * local[0] + frame.axes[1][j] * local[1] + frame.axes[2][j] * local[2];
-        p2[j] = node_j[j] + frame.axes[0][j] * local[3] + frame.axes[1][j] * local[4] + frame.axes[2][j] * local[5];
+        EXPECT_NEAR(flexible_end[0][j], zone_end[0][j], 1e-14) << j;
+        EXPECT_NEAR(flexible_end[1][j], zone_end[1][j], 1e-14) << j;
+        span[j] = zone_end[1][j] - zone_end[0][j];
     }
-    const double span = std::hypot(p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]);
-    EXPECT_NEAR(lengths.length, span, 1e-12);
+    const double length = std::hypot(span[0], span[1], span[2]);
+    EXPECT_NEAR(lengths.length, length, 1e-14);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(axes[0][j], span[j] / length, 1e-15) << j;
+    // Axis 3 stays square to the element's axis 2.
+    EXPECT_NEAR(axes[2][0] * frame.axes[1][0] + axes[2][1] * frame.axes[1][1] + axes[2][2] * frame.axes[1][2], 0, 1e-15);
 }
 
 TEST(BeamxGroupCard, CountsDefaultsAndStationCap) {
