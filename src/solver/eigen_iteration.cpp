@@ -119,15 +119,45 @@ double sturm_shift(std::span<const double> ordered_mu, int frequencies, double t
     return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
 }
 
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
+namespace {
+
+// The lowest subspace value within the relative reach below lambda_NFREQ, and the value before it.
+struct BandStart {
+    double low = 0;
+    std::optional<double> before;
+};
+
+BandStart band_start(std::span<const double> ordered_mu, int frequencies, double reach)
 {
     const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
     int first = frequencies - 1;
     while (first > 0 && magnitude_of(ordered_mu[std::size_t(first) - 1]) * (1.0 + reach) >= wanted) --first;
-    const double low = magnitude_of(ordered_mu[std::size_t(first)]);
-    double sigma = std::min(low, as_printed(low)) * (1.0 - sturm_least_reach);
-    if (first > 0) sigma = std::max(sigma, low - 0.5 * (low - magnitude_of(ordered_mu[std::size_t(first) - 1])));
-    return sigma;
+    BandStart b{magnitude_of(ordered_mu[std::size_t(first)]), std::nullopt};
+    if (first > 0) b.before = magnitude_of(ordered_mu[std::size_t(first) - 1]);
+    return b;
+}
+
+}  // namespace
+
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
+{
+    const BandStart b = band_start(ordered_mu, frequencies, reach);
+    const double sigma = std::min(b.low, as_printed(b.low)) * (1.0 - sturm_least_reach);
+    return b.before ? std::max(sigma, b.low - 0.5 * (b.low - *b.before)) : sigma;
+}
+
+double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance)
+{
+    // A band no wider than the reach of the copies is theirs.
+    const double reach = sturm_reach(tolerance);
+    if (reach <= sturm_least_reach) return sturm_shift_below(ordered_mu, frequencies, sturm_least_reach);
+    // The band reaches below the last value whether or not other subspace values lie in it, down to
+    // just above the value before.
+    const BandStart b = band_start(ordered_mu, frequencies, reach);
+    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
+    const double sigma = std::min({b.low, as_printed(b.low), wanted * (1.0 - reach)}) * (1.0 - sturm_least_reach);
+    if (!b.before) return sigma;
+    return std::max(sigma, std::min(*b.before * (1.0 + sturm_least_reach), *b.before + 0.5 * (b.low - *b.before)));
 }
 
 int subspace_values_below(std::span<const double> ordered_mu, double sigma)
@@ -208,10 +238,12 @@ public:
     // more equations with mass.
     bool room_for_one_more() const { return nq_ == nfreq_ && nq_ < std::min(neq_, mass_order_); }
 
-    // Starts recovery round `round` towards `count` eigenvalues below the shift: the wanted modes as
-    // found, then fixed pseudo-random vectors in every other place. False when no place is free.
-    bool open_round(int round, std::int64_t count)
+    // Starts recovery round `round` towards the count of eigenvalues below its shift: the wanted
+    // modes as found, then fixed pseudo-random vectors in every other place. False when no place is
+    // free.
+    bool open_round(int round, const SturmCheck& counted)
     {
+        const std::int64_t count = counted.count;
         const std::vector<int> wanted(order_.begin(), order_.begin() + nfreq_);
         const VectorBlock kept = ritz_vectors(wanted);
         if (room_for_one_more()) ++nq_;
@@ -228,9 +260,9 @@ public:
         multiply_by_mass(y_.values(), input_.mass, neq_, nq_, x_.values());
         // Every value the count puts below the shift must settle, not only the wanted ones.
         watched_ = int(std::clamp<std::int64_t>(count, nfreq_, nq_));
-        // A copy settles from above: the round goes on until it lies below the cluster's own
-        // bound, which the shift counted at may exceed by the rounding of the print.
-        target_ = count <= nq_ ? SturmCheck{cluster_bound(ordered_, nfreq_, s_.tolerance), count} : SturmCheck{};
+        // A copy settles from above: the round goes on until the subspace holds the count below the
+        // shift it was counted at.
+        target_ = count <= nq_ ? SturmCheck{counted.shift, count} : SturmCheck{};
         round_start_ = iteration_ + 1;
         solve_and_project();
         return true;
@@ -347,11 +379,13 @@ public:
     bool rounds()
     {
         while (result_.recovery_rounds < eigen_recovery_rounds) {
-            if (!subspace_.open_round(result_.recovery_rounds + 1, result_.check.count)) return false;
+            if (!subspace_.open_round(result_.recovery_rounds + 1, result_.check)) return false;
             ++result_.recovery_rounds;
             subspace_.iterate();
             result_.below_last.reset();
             if (above_cluster()) return true;
+            // No further round can hold such a cluster: it is enough that nothing lacks under it.
+            if (beyond_any_round() && below_last()) return true;
         }
         return false;
     }
@@ -371,7 +405,7 @@ public:
     {
         if (below_last()) return true;
         const std::span<const double> ordered = subspace_.ordered();
-        const double under_band = sturm_shift_below(ordered, nfreq_, sturm_reach(tolerance_));
+        const double under_band = sturm_shift_under_band(ordered, nfreq_, tolerance_);
         if (under_band < sturm_shift_below(ordered, nfreq_, sturm_least_reach)) result_.below_band = count(under_band);
         return result_.below_band && result_.below_band->missing() == 0;
     }
@@ -390,7 +424,7 @@ public:
         if (subspace_.measure() > std::max(tolerance_, cluster_settled)) return;
         const std::span<const double> ordered = subspace_.ordered();
         const double reach = sturm_reach(tolerance_);
-        const int subspace_below = subspace_values_below(ordered, sturm_shift_below(ordered, nfreq_, reach));
+        const int subspace_below = subspace_values_below(ordered, sturm_shift_under_band(ordered, nfreq_, tolerance_));
         std::int64_t in_cluster = result_.check.count - subspace_below;
         // A cluster that fills the subspace to its end may go on past the shift: count it to the
         // end of its band.

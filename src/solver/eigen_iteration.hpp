@@ -70,6 +70,12 @@ double sturm_shift(std::span<const double> ordered_mu, int frequencies, double t
 // says of the other copies of the last one.
 double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach);
 
+// The shift under the band of the last value: under the lowest subspace value within reach of the
+// tolerance below lambda_NFREQ and under lambda_NFREQ·(1 - reach) itself, and above the previous
+// value of the subspace. Below it the subspace must hold every eigenvalue; within the band this
+// tolerance does not tell a lacking value from the last one.
+double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance);
+
 // Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
 // never below 1e-6.
 double sturm_reach(double tolerance);
