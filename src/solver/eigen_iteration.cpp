@@ -398,9 +398,9 @@ public:
         return result_.below_last->missing() == 0;
     }
 
-    // When values lack under the last value, also under the band of values within reach of the
-    // tolerance below it, which the iteration at this tolerance does not tell apart from the last
-    // value. True when nothing lacks below the band.
+    // When values lack under the last value, also under the band that reaches twice the tolerance
+    // below it, where the iteration at this tolerance does not tell a value apart from the last one.
+    // True when nothing lacks below the band.
     bool below_band()
     {
         if (below_last()) return true;
