@@ -119,15 +119,45 @@ double sturm_shift(std::span<const double> ordered_mu, int frequencies, double t
     return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
 }
 
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
+namespace {
+
+// The lowest subspace value within the relative reach below lambda_NFREQ, and the value before it.
+struct BandStart {
+    double low = 0;
+    std::optional<double> before;
+};
+
+BandStart band_start(std::span<const double> ordered_mu, int frequencies, double reach)
 {
     const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
     int first = frequencies - 1;
     while (first > 0 && magnitude_of(ordered_mu[std::size_t(first) - 1]) * (1.0 + reach) >= wanted) --first;
-    const double low = magnitude_of(ordered_mu[std::size_t(first)]);
-    double sigma = std::min(low, as_printed(low)) * (1.0 - sturm_least_reach);
-    if (first > 0) sigma = std::max(sigma, low - 0.5 * (low - magnitude_of(ordered_mu[std::size_t(first) - 1])));
-    return sigma;
+    BandStart b{magnitude_of(ordered_mu[std::size_t(first)]), std::nullopt};
+    if (first > 0) b.before = magnitude_of(ordered_mu[std::size_t(first) - 1]);
+    return b;
+}
+
+}  // namespace
+
+double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
+{
+    const BandStart b = band_start(ordered_mu, frequencies, reach);
+    const double sigma = std::min(b.low, as_printed(b.low)) * (1.0 - sturm_least_reach);
+    return b.before ? std::max(sigma, b.low - 0.5 * (b.low - *b.before)) : sigma;
+}
+
+double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance)
+{
+    // A band no wider than the reach of the copies is theirs.
+    const double reach = sturm_reach(tolerance);
+    if (reach <= sturm_least_reach) return sturm_shift_below(ordered_mu, frequencies, sturm_least_reach);
+    // The band reaches below the last value whether or not other subspace values lie in it, down to
+    // just above the value before.
+    const BandStart b = band_start(ordered_mu, frequencies, reach);
+    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
+    const double sigma = std::min({b.low, as_printed(b.low), wanted * (1.0 - reach)}) * (1.0 - sturm_least_reach);
+    if (!b.before) return sigma;
+    return std::max(sigma, std::min(*b.before * (1.0 + sturm_least_reach), *b.before + 0.5 * (b.low - *b.before)));
 }
 
 int subspace_values_below(std::span<const double> ordered_mu, double sigma)
@@ -135,199 +165,315 @@ int subspace_values_below(std::span<const double> ordered_mu, double sigma)
     return int(std::count_if(ordered_mu.begin(), ordered_mu.end(), [&](double mu) { return magnitude_of(mu) < sigma; }));
 }
 
-SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
-                                      const SubspaceObservers& observers)
-{
-    const EigenSettings& s = input.settings;
-    const int neq = int(input.mass.size());
-    int nq = s.subspace_size;
-    const int nfreq = s.frequencies;
-    // A model without mass leaves no subspace to iterate in.
-    if (nq < 1 || nfreq < 1 || nfreq > nq || nq > neq) report_solver_error(jacobi_singular_pencil);
+namespace {
 
-    SubspaceResult result;
-    BaseEquationList base(nq, input.given_base, neq);
-    base.offer(0, input.mass_ratio);
-    result.base_list.assign(base.places().begin(), base.places().end());
-    const std::vector<int> equations = base.ascending_equations();
+// The subspace of the iteration: its vectors, the projected pencil and the ordered values of the
+// last Jacobi solution. x holds the right-hand sides before a solve and X = K⁻¹·Y after it; y keeps
+// M·X for the next right-hand sides.
+class Subspace {
+public:
+    Subspace(const SubspaceInput& input, const StiffnessAccess& stiffness, const SubspaceObservers& observers)
+        : input_(input), stiffness_(stiffness), observers_(observers), s_(input.settings),
+          neq_(int(input.mass.size())), nq_(s_.subspace_size), nfreq_(s_.frequencies),
+          mass_order_(int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }))),
+          watched_(nfreq_)
+    {
+        // A model without mass leaves no subspace to iterate in.
+        if (nq_ < 1 || nfreq_ < 1 || nfreq_ > nq_ || nq_ > neq_) report_solver_error(jacobi_singular_pencil);
+        BaseEquationList base(nq_, input.given_base, neq_);
+        base.offer(0, input.mass_ratio);
+        base_list_.assign(base.places().begin(), base.places().end());
+        equations_ = base.ascending_equations();
 
-    // Iteration 1 works on the unit vectors X0 of the base equations: K* = X0ᵀ·K·X0 from the
-    // factors, M* diagonal, and y = M·X0.
-    std::vector<double> k_star(packed_length(nq), 0.0), m_star(packed_length(nq), 0.0);
-    std::vector<double> q(std::size_t(nq) * nq);
-    stiffness.project_unit_vectors(equations, k_star);
-    VectorBlock x(neq, nq), y(neq, nq);
-    start_mass_vectors(m_star, input.mass, neq, 0, equations, y.values());
+        // Iteration 1 works on the unit vectors X0 of the base equations: K* = X0ᵀ·K·X0 from the
+        // factors, M* diagonal, and y = M·X0.
+        k_star_.assign(packed_length(nq_), 0.0);
+        m_star_.assign(packed_length(nq_), 0.0);
+        q_.assign(std::size_t(nq_) * nq_, 0.0);
+        stiffness.project_unit_vectors(equations_, k_star_);
+        x_ = VectorBlock(neq_, nq_);
+        y_ = VectorBlock(neq_, nq_);
+        start_mass_vectors(m_star_, input.mass, neq_, 0, equations_, y_.values());
+    }
 
-    std::vector<double> mu, ordered, previous;
-    std::vector<int> order;
-    int iteration = 1;
-    int round_start = 1;  // the iteration whose Jacobi solution opens the round
-    int watched = nfreq;  // values the convergence measure follows
-    SturmCheck target;    // in a recovery round: the count the subspace must reach below the shift
-    double measure = 0.0;
+    const std::vector<BaseEntry>& base_list() const { return base_list_; }
+    std::span<const double> ordered() const { return ordered_; }
+    int size() const { return nq_; }
+    int iteration() const { return iteration_; }
+    double measure() const { return measure_; }
+    bool converged() const { return measure_ <= s_.tolerance; }
 
-    // x holds the right-hand sides: X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X); y keeps
-    // M·X for the next right-hand sides.
-    const auto solve_and_project = [&] {
-        std::copy(x.values().begin(), x.values().end(), y.values().begin());
-        stiffness.solve(x);
-        ++iteration;
-        std::fill(k_star.begin(), k_star.end(), 0.0);
-        accumulate_packed_product(k_star, x.values(), y.values(), neq, nq);
-        multiply_by_mass(x.values(), input.mass, neq, nq, y.values());
-        std::fill(m_star.begin(), m_star.end(), 0.0);
-        accumulate_packed_product(m_star, x.values(), y.values(), neq, nq);
-    };
     // To convergence or to the limit, which counts the iterations of this round.
-    const auto iterate = [&] {
-        std::vector<int> all_columns(static_cast<std::size_t>(nq));
+    void iterate()
+    {
+        std::vector<int> all_columns(static_cast<std::size_t>(nq_));
         std::iota(all_columns.begin(), all_columns.end(), 0);
         for (;;) {
-            if (observers.iteration_start) observers.iteration_start(iteration);
-            jacobi_generalized(k_star, m_star, q, nq, observers.jacobi_sweep);
-            mu.assign(k_star.begin(), k_star.begin() + nq);
-            order = order_eigenvalues(mu);
-            ordered.resize(std::size_t(nq));
-            for (int i = 0; i < nq; ++i) ordered[i] = mu[order[i]];
-            const int in_round = iteration - round_start + 1;
-            measure = convergence_measure(in_round, nq, neq, watched, ordered, previous);
-            previous = ordered;
-            if (observers.eigenvalues) observers.eigenvalues(iteration, ordered, measure);
+            if (observers_.iteration_start) observers_.iteration_start(iteration_);
+            jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
+            mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
+            order_ = order_eigenvalues(mu_);
+            ordered_.resize(std::size_t(nq_));
+            for (int i = 0; i < nq_; ++i) ordered_[i] = mu_[order_[i]];
+            const int in_round = iteration_ - round_start_ + 1;
+            measure_ = convergence_measure(in_round, nq_, neq_, watched_, ordered_, previous_);
+            previous_ = ordered_;
+            if (observers_.eigenvalues) observers_.eigenvalues(iteration_, ordered_, measure_);
             // A recovery round also goes on while the subspace holds fewer values below the shift
             // than the count found there: a copy of a repeated value settles slowly, and a measure
             // of changes can pass while it still lies above the shift.
-            const bool short_of_count = target.count > 0 && in_round < s.iteration_limit &&
-                                        subspace_values_below(ordered, target.shift) < target.count;
-            if (!iteration_goes_on(measure, s.tolerance, in_round, s.iteration_limit, nq, neq) && !short_of_count)
+            const bool short_of_count = target_.count > 0 && in_round < s_.iteration_limit &&
+                                        subspace_values_below(ordered_, target_.shift) < target_.count;
+            if (!iteration_goes_on(measure_, s_.tolerance, in_round, s_.iteration_limit, nq_, neq_) && !short_of_count)
                 break;
 
             // Y = (M·X)·Q·diag(1/mu) keeps converged vectors at their size.
-            const std::vector<double> scaled = scale_eigenvectors(q, mu, nq);
-            multiply_by_columns(y.values(), neq, nq, scaled, all_columns, x.values());
+            const std::vector<double> scaled = scale_eigenvectors(q_, mu_, nq_);
+            multiply_by_columns(y_.values(), neq_, nq_, scaled, all_columns, x_.values());
             solve_and_project();
-        }
-        result.converged = measure <= s.tolerance;
-    };
-    // The approximations of the given ordered modes: X0·Q before any solve (the rows of Q at the
-    // base equations), X·Q after.
-    const auto ritz_vectors = [&](std::span<const int> modes) {
-        VectorBlock vectors(neq, int(modes.size()));
-        if (iteration == 1) {
-            for (std::size_t m = 0; m < modes.size(); ++m)
-                for (int j = 0; j < nq; ++j)
-                    if (equations[j] > 0) vectors(equations[j] - 1, int(m)) = q[std::size_t(modes[m]) * nq + j];
-        } else {
-            multiply_by_columns(x.values(), neq, nq, q, modes, vectors.values());
-        }
-        return vectors;
-    };
-    const auto check = [&](double sigma) {
-        const bool negative_pivots_seen = stiffness.negative_pivots > 0;
-        for (int move = 0;; ++move) {
-            std::optional<std::int64_t> count = stiffness.count_below(sigma);
-            // With eigenvalues below 0 the iteration takes them by |lambda|: count (-sigma, sigma).
-            if (count && negative_pivots_seen) {
-                const std::optional<std::int64_t> below = stiffness.count_below(-sigma);
-                count = below ? std::optional(*count - *below) : std::nullopt;
-            }
-            if (count) return SturmCheck{sigma, *count, subspace_values_below(ordered, sigma)};
-            if (move == sturm_shift_moves) report_solver_error(solve_zero_pivot);
-            sigma *= 1.0 + sturm_shift_step;
-        }
-    };
-    // Just under the last value and its copies in the subspace (once per subspace). True when
-    // nothing lacks there.
-    const auto count_below_last = [&] {
-        if (!result.below_last) result.below_last = check(sturm_shift_below(ordered, nfreq, sturm_least_reach));
-        return result.below_last->missing() == 0;
-    };
-    // When values lack under the last value, also under the band of values within reach of the
-    // tolerance below it, which the iteration at this tolerance does not tell apart from the last
-    // value. True when nothing lacks below the band.
-    const auto count_below_cluster = [&] {
-        if (count_below_last()) return true;
-        const double under_band = sturm_shift_below(ordered, nfreq, sturm_reach(s.tolerance));
-        if (under_band < sturm_shift_below(ordered, nfreq, sturm_least_reach)) result.below_band = check(under_band);
-        return result.below_band && result.below_band->missing() == 0;
-    };
-
-    iterate();
-    // Values that are not finite numbers leave no shift to count at; the caller stops on them.
-    if (const double shift = sturm_shift(ordered, nfreq, s.tolerance); stiffness.count_below && std::isfinite(shift)) {
-        result.checked = true;
-        result.check = check(shift);
-        const std::vector<double> first_pass = ordered;
-        const int mass_order = int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }));
-        const auto room_for_one_more = [&] { return nq == nfreq && nq < std::min(neq, mass_order); };
-        // A cluster that no subspace of the rounds can hold: the rounds are for values missing below
-        // the last value and its copies.
-        bool settled = result.check.missing() == 0;
-        if (!settled && !result.count_only() && result.check.count > nq + (room_for_one_more() ? 1 : 0))
-            settled = count_below_last();
-        // An iteration cut short by its limit is only counted: the user asked for no more
-        // iterations, and the count then tells whether the subspace lacks values below the shift.
-        while (!settled && !result.count_only() && result.check.missing() > 0 &&
-               result.recovery_rounds < eigen_recovery_rounds) {
-            // The wanted modes as found, then fresh vectors in every other place; a subspace of
-            // only the wanted modes gains one place when the model has room for it.
-            std::vector<int> wanted(order.begin(), order.begin() + nfreq);
-            const VectorBlock kept = ritz_vectors(wanted);
-            if (room_for_one_more()) ++nq;
-            if (nq == nfreq) break;  // no place for a fresh vector
-            ++result.recovery_rounds;
-            x = VectorBlock(neq, nq);
-            y = VectorBlock(neq, nq);
-            k_star.assign(packed_length(nq), 0.0);
-            m_star.assign(packed_length(nq), 0.0);
-            q.assign(std::size_t(nq) * nq, 0.0);
-            std::copy(kept.values().begin(), kept.values().end(), y.values().begin());
-            PseudoRandom random(recovery_seed + std::uint64_t(result.recovery_rounds));
-            for (int j = nfreq; j < nq; ++j)
-                for (double& v : y.column(j)) v = random.next();
-            multiply_by_mass(y.values(), input.mass, neq, nq, x.values());
-            // Every value the count puts below the shift must settle, not only the wanted ones.
-            watched = int(std::clamp<std::int64_t>(result.check.count, nfreq, nq));
-            // A copy settles from above: the round goes on until it lies below the cluster's own
-            // bound, which the shift counted at may exceed by the rounding of the print.
-            target = result.check.count <= nq ? SturmCheck{cluster_bound(ordered, nfreq, s.tolerance), result.check.count}
-                                              : SturmCheck{};
-            round_start = iteration + 1;
-            solve_and_project();
-            iterate();
-            result.check = check(sturm_shift(ordered, nfreq, s.tolerance));
-            result.below_last.reset();
-            settled = result.check.missing() == 0;
-        }
-        // What the subspace still lacks above the shift may be only copies of the last value.
-        if (!settled) settled = count_below_cluster();
-        if (result.recovery_rounds > 0 && settled)
-            result.found = values_not_in(std::span(ordered).first(std::size_t(nfreq)),
-                                         std::span(first_pass).first(std::size_t(nfreq)), sturm_reach(s.tolerance));
-        // The cluster of values that have settled: below its band the subspace holds every
-        // eigenvalue, and the rest of the count is the cluster's.
-        if (settled && measure <= std::max(s.tolerance, cluster_settled)) {
-            const double reach = sturm_reach(s.tolerance);
-            const int subspace_below = subspace_values_below(ordered, sturm_shift_below(ordered, nfreq, reach));
-            std::int64_t in_cluster = result.check.count - subspace_below;
-            // A cluster that fills the subspace to its end may go on past the shift: count it to the
-            // end of its band.
-            if (!cluster_end(ordered, nfreq, s.tolerance).next && in_cluster > nfreq - subspace_below) {
-                const double wanted = magnitude_of(ordered[std::size_t(nfreq) - 1]);
-                in_cluster = std::max(in_cluster, check(wanted * (1.0 + reach)).count - subspace_below);
-            }
-            result.cluster = {in_cluster, nfreq - subspace_below};
         }
     }
 
-    result.iterations = iteration;
-    result.measure = measure;
-    result.mu.assign(ordered.begin(), ordered.begin() + nfreq);
-    const std::vector<int> modes(order.begin(), order.begin() + nfreq);
-    result.shapes = ritz_vectors(modes);
-    LargestComponents largest(nfreq);
-    largest.scan(result.shapes.values(), neq);
-    result.mode_factors = largest.mode_factors();
+    // A subspace of only the wanted modes gains one place for a fresh vector when the model has
+    // more equations with mass.
+    bool room_for_one_more() const { return nq_ == nfreq_ && nq_ < std::min(neq_, mass_order_); }
+
+    // Starts recovery round `round` towards the count of eigenvalues below its shift: the wanted
+    // modes as found, then fixed pseudo-random vectors in every other place. False when no place is
+    // free.
+    bool open_round(int round, const SturmCheck& counted)
+    {
+        const std::int64_t count = counted.count;
+        const std::vector<int> wanted(order_.begin(), order_.begin() + nfreq_);
+        const VectorBlock kept = ritz_vectors(wanted);
+        if (room_for_one_more()) ++nq_;
+        if (nq_ == nfreq_) return false;
+        x_ = VectorBlock(neq_, nq_);
+        y_ = VectorBlock(neq_, nq_);
+        k_star_.assign(packed_length(nq_), 0.0);
+        m_star_.assign(packed_length(nq_), 0.0);
+        q_.assign(std::size_t(nq_) * nq_, 0.0);
+        std::copy(kept.values().begin(), kept.values().end(), y_.values().begin());
+        PseudoRandom random(recovery_seed + std::uint64_t(round));
+        for (int j = nfreq_; j < nq_; ++j)
+            for (double& v : y_.column(j)) v = random.next();
+        multiply_by_mass(y_.values(), input_.mass, neq_, nq_, x_.values());
+        // Every value the count puts below the shift must settle, not only the wanted ones.
+        watched_ = int(std::clamp<std::int64_t>(count, nfreq_, nq_));
+        // A copy settles from above: the round goes on until the subspace holds the count below the
+        // shift it was counted at.
+        target_ = count <= nq_ ? SturmCheck{counted.shift, count} : SturmCheck{};
+        round_start_ = iteration_ + 1;
+        solve_and_project();
+        return true;
+    }
+
+    // The approximations of the given ordered modes: X0·Q before any solve (the rows of Q at the
+    // base equations), X·Q after.
+    VectorBlock ritz_vectors(std::span<const int> modes) const
+    {
+        VectorBlock vectors(neq_, int(modes.size()));
+        if (iteration_ == 1) {
+            for (std::size_t m = 0; m < modes.size(); ++m)
+                for (int j = 0; j < nq_; ++j)
+                    if (equations_[j] > 0) vectors(equations_[j] - 1, int(m)) = q_[std::size_t(modes[m]) * nq_ + j];
+        } else {
+            multiply_by_columns(x_.values(), neq_, nq_, q_, modes, vectors.values());
+        }
+        return vectors;
+    }
+
+    // The wanted values, their shapes and mode factors.
+    void finish(SubspaceResult& result) const
+    {
+        result.iterations = iteration_;
+        result.measure = measure_;
+        result.mu.assign(ordered_.begin(), ordered_.begin() + nfreq_);
+        const std::vector<int> modes(order_.begin(), order_.begin() + nfreq_);
+        result.shapes = ritz_vectors(modes);
+        LargestComponents largest(nfreq_);
+        largest.scan(result.shapes.values(), neq_);
+        result.mode_factors = largest.mode_factors();
+    }
+
+private:
+    // X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X).
+    void solve_and_project()
+    {
+        std::copy(x_.values().begin(), x_.values().end(), y_.values().begin());
+        stiffness_.solve(x_);
+        ++iteration_;
+        std::fill(k_star_.begin(), k_star_.end(), 0.0);
+        accumulate_packed_product(k_star_, x_.values(), y_.values(), neq_, nq_);
+        multiply_by_mass(x_.values(), input_.mass, neq_, nq_, y_.values());
+        std::fill(m_star_.begin(), m_star_.end(), 0.0);
+        accumulate_packed_product(m_star_, x_.values(), y_.values(), neq_, nq_);
+    }
+
+    const SubspaceInput& input_;
+    const StiffnessAccess& stiffness_;
+    const SubspaceObservers& observers_;
+    const EigenSettings& s_;
+    int neq_;
+    int nq_;
+    int nfreq_;
+    int mass_order_;  // equations with mass
+    std::vector<BaseEntry> base_list_;
+    std::vector<int> equations_;
+    std::vector<double> k_star_, m_star_, q_;
+    VectorBlock x_, y_;
+    std::vector<double> mu_, ordered_, previous_;
+    std::vector<int> order_;
+    int iteration_ = 1;
+    int round_start_ = 1;  // the iteration whose Jacobi solution opens the round
+    int watched_;          // values the convergence measure follows
+    SturmCheck target_;    // in a recovery round: the count the subspace must reach below the shift
+    double measure_ = 0.0;
+};
+
+// The counts of eigenvalues after the iteration, each step as the guide tells it: above the
+// cluster that ends the wanted values, the recovery rounds, under the last value and under its
+// band, and the cluster itself.
+class EigenCounts {
+public:
+    EigenCounts(Subspace& subspace, const SubspaceInput& input, const StiffnessAccess& stiffness, SubspaceResult& result)
+        : subspace_(subspace), stiffness_(stiffness), result_(result), nfreq_(input.settings.frequencies),
+          tolerance_(input.settings.tolerance)
+    {
+    }
+
+    // Eigenvalues below sigma against the values of the subspace below it; a shift that hits an
+    // eigenvalue moves up a little.
+    SturmCheck count(double sigma) const
+    {
+        const bool negative_pivots_seen = stiffness_.negative_pivots > 0;
+        for (int move = 0;; ++move) {
+            std::optional<std::int64_t> count = stiffness_.count_below(sigma);
+            // With eigenvalues below 0 the iteration takes them by |lambda|: count (-sigma, sigma).
+            if (count && negative_pivots_seen) {
+                const std::optional<std::int64_t> below = stiffness_.count_below(-sigma);
+                count = below ? std::optional(*count - *below) : std::nullopt;
+            }
+            if (count) return SturmCheck{sigma, *count, subspace_values_below(subspace_.ordered(), sigma)};
+            if (move == sturm_shift_moves) report_solver_error(solve_zero_pivot);
+            sigma *= 1.0 + sturm_shift_step;
+        }
+    }
+
+    // Above the cluster that ends the wanted values. True when nothing lacks there.
+    bool above_cluster()
+    {
+        result_.check = count(sturm_shift(subspace_.ordered(), nfreq_, tolerance_));
+        return result_.check.missing() == 0;
+    }
+
+    // A cluster that no subspace of the rounds can hold: the rounds are for values missing below
+    // the last value and its copies.
+    bool beyond_any_round() const
+    {
+        return result_.check.count > subspace_.size() + (subspace_.room_for_one_more() ? 1 : 0);
+    }
+
+    // Rounds from fresh vectors while values lack above the cluster, each to convergence or the
+    // limit, then counted again. True when nothing lacks after the last.
+    bool rounds()
+    {
+        while (result_.recovery_rounds < eigen_recovery_rounds) {
+            if (!subspace_.open_round(result_.recovery_rounds + 1, result_.check)) return false;
+            ++result_.recovery_rounds;
+            subspace_.iterate();
+            result_.below_last.reset();
+            if (above_cluster()) return true;
+            // No further round can hold such a cluster: it is enough that nothing lacks under it.
+            if (beyond_any_round() && below_last()) return true;
+        }
+        return false;
+    }
+
+    // Just under the last value and its copies in the subspace (once per subspace). True when
+    // nothing lacks there.
+    bool below_last()
+    {
+        if (!result_.below_last) result_.below_last = count(sturm_shift_below(subspace_.ordered(), nfreq_, sturm_least_reach));
+        return result_.below_last->missing() == 0;
+    }
+
+    // When values lack under the last value, also under the band that reaches twice the tolerance
+    // below it, where the iteration at this tolerance does not tell a value apart from the last one.
+    // True when nothing lacks below the band.
+    bool below_band()
+    {
+        if (below_last()) return true;
+        const std::span<const double> ordered = subspace_.ordered();
+        const double under_band = sturm_shift_under_band(ordered, nfreq_, tolerance_);
+        if (under_band < sturm_shift_below(ordered, nfreq_, sturm_least_reach)) result_.below_band = count(under_band);
+        return result_.below_band && result_.below_band->missing() == 0;
+    }
+
+    // The wanted values of the rounds that the first subspace lacked.
+    void found_since(std::span<const double> first_pass)
+    {
+        result_.found = values_not_in(subspace_.ordered().first(std::size_t(nfreq_)),
+                                      first_pass.first(std::size_t(nfreq_)), sturm_reach(tolerance_));
+    }
+
+    // The cluster of values that have settled: below its band the subspace holds every eigenvalue,
+    // and the rest of the count is the cluster's.
+    void last_cluster()
+    {
+        if (subspace_.measure() > std::max(tolerance_, cluster_settled)) return;
+        const std::span<const double> ordered = subspace_.ordered();
+        const double reach = sturm_reach(tolerance_);
+        const int subspace_below = subspace_values_below(ordered, sturm_shift_under_band(ordered, nfreq_, tolerance_));
+        std::int64_t in_cluster = result_.check.count - subspace_below;
+        // A cluster that fills the subspace to its end may go on past the shift: count it to the
+        // end of its band.
+        if (!cluster_end(ordered, nfreq_, tolerance_).next && in_cluster > nfreq_ - subspace_below) {
+            const double wanted = magnitude_of(ordered[std::size_t(nfreq_) - 1]);
+            in_cluster = std::max(in_cluster, count(wanted * (1.0 + reach)).count - subspace_below);
+        }
+        result_.cluster = {in_cluster, nfreq_ - subspace_below};
+    }
+
+private:
+    Subspace& subspace_;
+    const StiffnessAccess& stiffness_;
+    SubspaceResult& result_;
+    int nfreq_;
+    double tolerance_;
+};
+
+}  // namespace
+
+SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
+                                      const SubspaceObservers& observers)
+{
+    SubspaceResult result;
+    Subspace subspace(input, stiffness, observers);
+    result.base_list = subspace.base_list();
+    subspace.iterate();
+    result.converged = subspace.converged();
+
+    // Values that are not finite numbers leave no shift to count at; the caller stops on them.
+    const double shift = sturm_shift(subspace.ordered(), input.settings.frequencies, input.settings.tolerance);
+    if (stiffness.count_below && std::isfinite(shift)) {
+        result.checked = true;
+        EigenCounts counts(subspace, input, stiffness, result);
+        const std::vector<double> first_pass(subspace.ordered().begin(), subspace.ordered().end());
+        bool settled = counts.above_cluster();
+        if (!settled && !result.count_only() && counts.beyond_any_round()) settled = counts.below_last();
+        // An iteration cut short by its limit is only counted: the user asked for no more
+        // iterations, and the count then tells whether the subspace lacks values below the shift.
+        if (!settled && !result.count_only()) {
+            settled = counts.rounds();
+            result.converged = subspace.converged();
+        }
+        // What the subspace still lacks above the shift may be only copies of the last value.
+        if (!settled) settled = counts.below_band();
+        if (result.recovery_rounds > 0 && settled) counts.found_since(first_pass);
+        if (settled) counts.last_cluster();
+    }
+    subspace.finish(result);
     return result;
 }
 

@@ -70,6 +70,12 @@ double sturm_shift(std::span<const double> ordered_mu, int frequencies, double t
 // says of the other copies of the last one.
 double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach);
 
+// The shift under the band of the last value: under the lowest subspace value within reach of the
+// tolerance below lambda_NFREQ and under lambda_NFREQ·(1 - reach) itself, and above the previous
+// value of the subspace. Below it the subspace must hold every eigenvalue; within the band this
+// tolerance does not tell a lacking value from the last one.
+double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance);
+
 // Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
 // never below 1e-6.
 double sturm_reach(double tolerance);
@@ -149,11 +155,13 @@ struct SubspaceResult {
 // eigenvalues, counts them below a shift above the cluster that ends the wanted values; when the
 // subspace lacks some, iterates again from the converged vectors with the places beyond NFREQ (at
 // least one) on fixed pseudo-random vectors, each round to convergence or the limit of every value
-// the count puts below the shift, and counts again, at most eigen_recovery_rounds times (none after
-// an iteration cut short by its limit). Values still lacking are counted again below the cluster:
-// copies of the last value beyond the subspace are no fault. A cluster larger than any subspace of
-// the rounds is counted below first, and the rounds run only when that count finds a value
-// missing. The caller reads a value still missing in `missing()`. Errors 43, 50, 60.
+// the count puts below the shift, until the subspace holds the count below the shift counted, and
+// counts again, at most eigen_recovery_rounds times (none after an iteration cut short by its
+// limit). Values still lacking are counted again below the cluster and below its band: copies of
+// the last value beyond the subspace are no fault. A cluster larger than any subspace of the rounds
+// is counted below first; the rounds run only when that count finds a value missing, and end after
+// the first that leaves nothing missing there. The caller reads a value still missing in
+// `missing()`. Errors 43, 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 

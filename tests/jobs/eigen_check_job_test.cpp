@@ -173,22 +173,30 @@ std::string poles_deck(const std::string& eigen)
     return d.str();
 }
 
-// Six oscillators of mass 10: omega² = 98.5, 100 three times, and a pair linked by a stiff bar
-// whose motion together is at 99.5; the start vectors of a subspace of two never reach the pair.
-std::string hidden_pair_deck(const std::string& eigen)
+// Single-freedom oscillators of mass 10 along X on the given springs, the last two linked by a
+// stiff bar (E·A/L = 1e5): the pair's motion together is at k/10 of its springs, and no start
+// vector of a small subspace reaches it (its mass ratio is the smallest).
+std::string linked_pair_deck(const std::vector<double>& springs, const std::string& eigen)
 {
+    const int n = int(springs.size());
     std::ostringstream d;
-    d << "INPUT\nMolle\n6 -2 0 0 1 0 0 0\n";
-    for (int n = 1; n <= 6; ++n) d << n << " 0 1 1 1 1 1 " << n << " 0 0 0 0\n";
-    d << "BOUND\n7 6 0\n0 0 0 0 0 0 0 0\n";
-    const double springs[] = {985, 1000, 1000, 1000, 995, 995};
-    for (int n = 1; n <= 6; ++n) d << n << " -1 0 0 0 1 0 0 0 0 " << springs[n - 1] << '\n';
+    d << "INPUT\nMolle\n" << n << " -2 0 0 1 0 0 0\n";
+    for (int i = 1; i <= n; ++i) d << i << " 0 1 1 1 1 1 " << i << " 0 0 0 0\n";
+    d << "BOUND\n7 " << n << " 0\n0 0 0 0 0 0 0 0\n";
+    for (int i = 1; i <= n; ++i) d << i << " -1 0 0 0 1 0 0 0 0 " << num(springs[std::size_t(i) - 1]) << '\n';
     d << "TRUSS\n1 1 1\n1 100000 0 1 0 0 0\n";
     for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
-    d << "1 5 6 1 0 0\nSOLVE\n";
-    for (int n = 1; n <= 6; ++n) d << n << " 0 10 0 0 0 0 0\n";
+    d << "1 " << n - 1 << ' ' << n << " 1 0 0\nSOLVE\n";
+    for (int i = 1; i <= n; ++i) d << i << " 0 10 0 0 0 0 0\n";
     d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
     return d.str();
+}
+
+// Six oscillators: omega² = 98.5, 100 three times, and the linked pair at 99.5; the start vectors
+// of a subspace of two never reach the pair.
+std::string hidden_pair_deck(const std::string& eigen)
+{
+    return linked_pair_deck({985, 1000, 1000, 1000, 995, 995}, eigen);
 }
 
 // ---- The matrices the job assembled, and their dense eigenvalues.
@@ -464,6 +472,70 @@ TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
         EXPECT_THAT(job.report, HasSubstr("Iterazioni Esaurite"));
         EXPECT_NE(check_line(job.report).second, -1);
         EXPECT_EQ(cluster_warning(job.report), ClusterWarning{});  // values not settled say nothing of it
+    }
+}
+
+// Values within twice the tolerance under the last one decide by the eigenvalues: the band below
+// it is counted whether or not other subspace values lie in it. Rounds end when nothing lacks, and
+// aim at the shift that was counted.
+TEST(EigenCheckJob, ValuesLackingWithinTheBandAreWarnedAndRoundsEndWhenNothingLacks)
+{
+    struct BandCase {
+        const char* name;
+        std::string deck;
+        int frequencies;
+        double within;  // each value reported lies at most this far (relative) above its eigenvalue
+        int max_iterations;
+        bool warned;  // "Entro la Tolleranza"
+    };
+    std::vector<double> twelve_and_pair(12, 1000.0);
+    twelve_and_pair.insert(twelve_and_pair.end(), {995.0, 995.0});
+    const BandCase cases[] = {
+        // 99.5 lacks, 0.24 % under the 99.74 reported, with no other subspace value in the band.
+        {"RTOL 5e-3", hidden_pair_deck(" 2 0 2 0 0 5e-3\n"), 2, 1e-2, 50, true},
+        {"RTOL 2e-3", hidden_pair_deck(" 2 0 2 0 0 2e-3\n"), 2, 4e-3, 50, true},
+        {"the lowest oscillator at 97", linked_pair_deck({970, 1000, 1000, 1000, 995, 995}, " 2 0 2 0 0 0\n"), 2,
+         2e-2, 50, true},
+        {"one value of four at 100", linked_pair_deck({1000, 1000, 1000, 1000, 995, 995}, " 1 0 1 0 0 0\n"), 1, 2e-2,
+         50, true},
+        // Thirteen values under the shift, more than any subspace of the rounds: the count under the
+        // last value passes after the first round.
+        {"twelve at 100 and the pair", linked_pair_deck(twelve_and_pair, " 2 0 0 0 0 1e-6\n"), 2, 2e-3, 60, false},
+        // 99.99965 and the pair at 99.99978, counted together under a shift that the print raises.
+        {"three near-equal oscillators", linked_pair_deck({999.9965, 999.9978, 999.9978}, " 1 0 1 0 0 1e-10\n"), 1,
+         1e-9, 20, false},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun r(c.deck, c.frequencies);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        EXPECT_LE(r.modes.iterations, c.max_iterations);
+        ASSERT_GE(r.dense.size(), std::size_t(c.frequencies));
+        for (int m = 0; m < c.frequencies; ++m) {
+            const double lambda = 1.0 / r.modes.mu[std::size_t(m)], exact = r.dense[std::size_t(m)];
+            EXPECT_GE(lambda, exact * (1 - 1e-9)) << "mode " << m + 1;
+            EXPECT_LE(lambda, exact * (1 + c.within)) << "mode " << m + 1;
+        }
+        // Every count line is what the dense eigenvalues say for its shift.
+        for (int line = 0;; ++line) {
+            const auto [shift, count] = check_line(r.job.report, line);
+            if (count < 0) break;
+            EXPECT_EQ(count, std::ranges::count_if(r.dense, [&](double l) { return l < shift; })) << "line " << line;
+        }
+        EXPECT_THAT(r.job.report, Not(HasSubstr("Aumentare la Dimensione Sottospazio")));
+        if (c.warned) {
+            // The band's count line follows the one under the last value, whose shift the warning names.
+            const auto [under_last, lacking] = count_line(r.job.report, 1);
+            EXPECT_NE(check_line(r.job.report, 2).second, -1);
+            EXPECT_THAT(r.job.report, HasSubstr(" Autovalori Minori di" + under_last +
+                                                "\nEntro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio\n"));
+        } else {
+            EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        }
+        const ClusterWarning warned = cluster_warning(r.job.report);
+        if (warned.eigenvalues > 0) {
+            EXPECT_EQ(check_line(r.job.report).second - warned.eigenvalues, c.frequencies - warned.reported);
+        }
     }
 }
 

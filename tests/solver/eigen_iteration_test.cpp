@@ -177,6 +177,24 @@ TEST(SturmShift, ReadsAboveTheLastValueAsPrintedAndBelowTheClusterUnderIt)
     EXPECT_NEAR(sturm_shift_below(close, 2, 1e-6), 1.00000075, 1e-12);
 }
 
+TEST(SturmShift, UnderTheBandReachesTwiceTheToleranceBelowTheLastValueAboveTheValueBefore)
+{
+    const double margin = 1 - 1e-6;
+    // lambda = 98.5, 99.74: at RTOL 5e-3 no other value lies in the band, which still reaches 1 %
+    // below the last value; at 1e-2 98.5 lies in it, and the band reaches below 98.5.
+    const std::vector<double> pair = {1 / 98.5, 1 / 99.74};
+    EXPECT_NEAR(sturm_shift_under_band(pair, 2, 5e-3), 99.74 * 0.99 * margin, 1e-9);
+    EXPECT_NEAR(sturm_shift_under_band(pair, 2, 1e-2), 99.74 * 0.98 * margin, 1e-9);
+    // A value just outside the band but above last·(1 - 2 RTOL): the shift lies just above it.
+    const std::vector<double> close = {1 / 99.005, 1 / 100.0};
+    EXPECT_NEAR(sturm_shift_under_band(close, 2, 5e-3), 99.005 * (1 + 1e-6), 1e-9);
+    // One closer to the band's lowest value than the margin: half way between them.
+    const std::vector<double> closer = {1 / 99.0099, 1 / 99.01, 1 / 100.0};
+    EXPECT_NEAR(sturm_shift_under_band(closer, 3, 5e-3), 99.00995, 1e-9);
+    // A tolerance whose band is no wider than the reach of copies: the shift under the copies.
+    EXPECT_EQ(sturm_shift_under_band(pair, 2, 1e-9), sturm_shift_below(pair, 2, 1e-6));
+}
+
 TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
 {
     // lambda: earlier 1, 2, 5; found 1, 2, 2, 3: one 2 and the 3 are new, the 5 was lost.
