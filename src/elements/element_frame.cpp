@@ -242,6 +242,7 @@ void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<cons
 void apply_element_rigid_offsets(const ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
                                  int freedoms_per_node) {
     ElementArrays arrays = work.arrays();
+    arrays.carried = &group.job.carried_masses;
     apply_rigid_offsets(arrays, element_nodes, freedoms_per_node, group.nodes.view());
     work.freedoms = arrays.freedoms;
 }

@@ -128,6 +128,8 @@ void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bo
     Vec3 held = nodes.position(master);
     if (ignore_x) from[0] = held[0] = 0.0;
     const Lever l = lever(f, from, held);
+    if (e.carried && e.masses[j] != 0.0)
+        (*e.carried)[master].add_translation(f, e.masses[j], {from[0] - held[0], from[1] - held[1], from[2] - held[2]});
     const Index a = e.freedoms;
     append_lever_pair(e, j, l.c1, l.c2);
     lm[a] = nodes.equation(master, l.rotation_a);
@@ -163,6 +165,7 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
             if (lm[j] >= 0) continue;
             int other = -lm[j];
             if (other > coupled_node_offset) other -= coupled_node_offset;
+            else if (element.carried && element.masses[j] != 0.0) (*element.carried)[other].add_diagonal(f, element.masses[j]);
             lm[j] = nodes.equation(other, f);
             codes[j] = dof_code(other, f);
         }

@@ -2,6 +2,7 @@
 #pragma once
 #include <span>
 
+#include "job/carried_masses.hpp"
 #include "numeric/geometry.hpp"
 
 namespace klt {
@@ -39,6 +40,8 @@ struct ElementArrays {
     std::span<double> masses;      // lumped, one per freedom
     std::span<double> recovery;    // stress_rows x freedoms, leading dimension stress_rows
     std::span<double> corners;     // corner_values x stress_rows per freedom
+    // When set, each non-zero mass that a tie moves to a master is added there with its lever.
+    CarriedMasses* carried = nullptr;
 };
 
 // Resolves the freedoms that the node equation table ties or couples, node by node in element
@@ -46,7 +49,7 @@ struct ElementArrays {
 // equation; a translation tied to a master takes the master's translation and appends two
 // master rotations after all present freedoms, transforming stiffness, loads, recovery arrays
 // and masses by the rigid link u(n) = u(m) + rotation(m) x (position(n) - position(m)), the
-// masses without their off-diagonal terms. Sets the DOF codes of the freedoms it replaces or
+// masses without their off-diagonal terms (element.carried keeps them). Sets the DOF codes of the freedoms it replaces or
 // appends. Table values of the master or partner node are taken as they stand.
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
                          const NodeTableView& nodes);
