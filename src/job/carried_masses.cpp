@@ -6,30 +6,21 @@
 namespace klt {
 
 void LinkedMasses::add_translation(int f, double m, const std::array<double, 3>& lever) {
-    // u_f = u_f(master) + sum over rotations r of e(f, r, a) theta_r d_a, a the third axis.
-    std::array<double, 6> c{};
+    // u_f = u_f(master) + sum over rotations r of e(f, r, a) theta_r d_a, a the third axis: the
+    // row has 1 on f, d(f+2) on rotation f+1 and -d(f+1) on rotation f+2 (axes cyclic).
     const int t = f - 1;
-    c[t] = 1.0;
     const int r1 = (t + 1) % 3, r2 = (t + 2) % 3;
-    c[3 + r1] = lever[r2];   // e(t, t+1, t+2) = +1
-    c[3 + r2] = -lever[r1];  // e(t, t+2, t+1) = -1
-    for (int i = 0; i < 6; ++i) {
-        if (c[i] == 0.0) continue;
-        size[i] += std::abs(m) * c[i] * c[i];
-        for (int j = 0; j < 6; ++j) matrix[i][j] += m * c[i] * c[j];
+    const int at[3] = {t, 3 + r1, 3 + r2};
+    const double c[3] = {1.0, lever[r2], -lever[r1]};
+    for (int i = 0; i < 3; ++i) {
+        size[at[i]] += std::abs(m) * c[i] * c[i];
+        for (int j = 0; j < 3; ++j) matrix[at[i]][at[j]] += m * c[i] * c[j];
     }
 }
 
 void LinkedMasses::add_diagonal(int f, double m) {
     matrix[f - 1][f - 1] += m;
     size[f - 1] += std::abs(m);
-}
-
-void LinkedMasses::add(const LinkedMasses& other) {
-    for (int i = 0; i < 6; ++i) {
-        size[i] += other.size[i];
-        for (int j = 0; j < 6; ++j) matrix[i][j] += other.matrix[i][j];
-    }
 }
 
 }  // namespace klt

@@ -17,7 +17,6 @@ struct LinkedMasses {
     void add_translation(int f, double m, const std::array<double, 3>& lever);
     // f 1..6, at the master itself or on a rotation that follows it: the diagonal only.
     void add_diagonal(int f, double m);
-    void add(const LinkedMasses& other);
 };
 
 // By master node, in ascending order.

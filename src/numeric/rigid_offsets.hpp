@@ -49,8 +49,9 @@ struct ElementArrays {
 // equation; a translation tied to a master takes the master's translation and appends two
 // master rotations after all present freedoms, transforming stiffness, loads, recovery arrays
 // and masses by the rigid link u(n) = u(m) + rotation(m) x (position(n) - position(m)), the
-// masses without their off-diagonal terms (element.carried keeps them). Sets the DOF codes of the freedoms it replaces or
-// appends. Table values of the master or partner node are taken as they stand.
+// masses without their off-diagonal terms (element.carried keeps them). Sets the DOF codes of the
+// freedoms it replaces or appends. Table values of the master or partner node are taken as they
+// stand.
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
                          const NodeTableView& nodes);
 

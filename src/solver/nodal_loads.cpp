@@ -58,7 +58,8 @@ std::optional<EccentricMasses> dropped_couplings(int master, const LinkedMasses&
         return nodes.equation(master, i + 1) > 0 && nodes.equation(master, j + 1) > 0 &&
                std::abs(m[i][j]) > coupling_tolerance * std::sqrt(t.size[i] * t.size[j]);
     };
-    EccentricMasses e{master};
+    EccentricMasses e;
+    e.master = master;
     // Translation d with rotation r has the lever along the third axis a, with the sign of the
     // permutation (d, r, a). Per axis the centre of largest magnitude is kept, so that two
     // translations off-centre in opposite senses still show.

@@ -62,7 +62,8 @@ JobMatrices job_matrices(const std::filesystem::path& dir) {
     std::vector<double> diagonal(std::size_t(j.status.block_count) * j.status.block_size);
     RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
     for (int b = 0; b < j.status.block_count; ++b)
-        results.read(std::span(diagonal).subspan(std::size_t(b) * j.status.block_size, std::size_t(j.status.block_size)));
+        results.read(
+            std::span(diagonal).subspan(std::size_t(b) * j.status.block_size, std::size_t(j.status.block_size)));
     for (int e = 0; e < neq; ++e) j.m(e, e) = diagonal[std::size_t(e)];
     return j;
 }
@@ -76,8 +77,8 @@ Dense linked_masses(const JobMatrices& j, const std::vector<PointMass>& masses) 
         const int master = -j.nodes.equation(p.node, p.f);
         EXPECT_TRUE(master >= 1 && master <= j.nodes.node_count) << "node " << p.node << " is not tied";
         if (master < 1 || master > j.nodes.node_count) continue;
-        const double d[3] = {j.nodes.x[p.node - 1] - j.nodes.x[master - 1], j.nodes.y[p.node - 1] - j.nodes.y[master - 1],
-                             j.nodes.z[p.node - 1] - j.nodes.z[master - 1]};
+        const int n = p.node - 1, l = master - 1;
+        const double d[3] = {j.nodes.x[n] - j.nodes.x[l], j.nodes.y[n] - j.nodes.y[l], j.nodes.z[n] - j.nodes.z[l]};
         double c[6] = {};
         c[p.f - 1] = 1;
         for (int r = 0; r < 3; ++r) {

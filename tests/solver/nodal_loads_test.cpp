@@ -103,8 +103,8 @@ TEST(NodalLoads, MastersWhoseRigidLinkMassesCoupleFreedomsTheDiagonalKeepsApart)
         {"beside and below the master", {3, 0, -2}, {}, {{2, 0, {1, 1, 1, 0, 0, 0}}}, Offset{3, 0, -2},
          {{4, 6, 6}}},  // Y at dX and dZ: -m dX dZ
         {"along its own direction only", {3, 0, 0}, {}, {{2, 0, {1, 0, 0, 0, 0, 0}}}, std::nullopt},
-        {"cancelling about the master", {2, 1, 0}, {-2, -1, 0}, {{2, 0, {1, 1, 0, 0, 0, 0}}, {3, 0, {1, 1, 0, 0, 0, 0}}},
-         std::nullopt},
+        {"cancelling about the master", {2, 1, 0}, {-2, -1, 0},
+         {{2, 0, {1, 1, 0, 0, 0, 0}}, {3, 0, {1, 1, 0, 0, 0, 0}}}, std::nullopt},
         // Along Z the first moments cancel, but sum m x y does not: XX and YY are coupled.
         {"products of inertia", {2, 1, 0}, {-2, -1, 0}, {{2, 0, {0, 0, 1, 0, 0, 0}}, {3, 0, {0, 0, 1, 0, 0, 0}}},
          std::nullopt, {{4, 5, -4}}},
