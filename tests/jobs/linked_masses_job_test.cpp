@@ -54,9 +54,10 @@ JobMatrices job_matrices(const std::filesystem::path& dir) {
             for (int i = 0; i <= c; ++i) {
                 const int a = r.location[i] - 1, b = r.location[c] - 1;
                 if (a < 0 || b < 0) continue;
+                // Two freedoms on one equation (a tie's appended rotations) add both halves.
                 const double v = r.values[std::size_t(c) * (c + 1) / 2 + i];
                 j.k(a, b) += v;
-                if (a != b) j.k(b, a) += v;
+                if (i != c) j.k(b, a) += v;
             }
     }
     std::vector<double> diagonal(std::size_t(j.status.block_count) * j.status.block_size);
@@ -197,6 +198,30 @@ STRES
 END
 )";
 
+// A PLANE membrane 2 x 2, 0.5 thick, density 3, at Z 4: 1.5 on each translation of its corners
+// 1 to 4, which are tied along X and Y to master 5 at (mx, my, 4); the master stands on springs of
+// 100 along X and Y and 900 about Z.
+std::string membrane_deck(double mx, double my) {
+    return "INPUT\nMembrana su master\n5 2 0 0 1 0 0 0\n"
+           "1 5 5 1 1 1 1 0 0 4 0 0\n2 5 5 1 1 1 1 2 0 4 0 0\n3 5 5 1 1 1 1 2 2 4 0 0\n4 5 5 1 1 1 1 0 2 4 0 0\n"
+           "5 0 0 1 1 1 0 " +
+           std::to_string(mx) + ' ' + std::to_string(my) +
+           " 4 0 0\n"
+           "PLANE\n3 1 1 1 0 0 0\n1 1 0 3 0\n0 1000 0 0 0.25\n0\n"
+           "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+           "1 1 2 3 4 1 0 0 1 0.5\n"
+           "BOUND\n7 3 0\n0 0 0 0 0 0 0 0\n5 -1 0 0 0 1 0 0 0 0 100\n5 -2 0 0 0 1 0 0 0 0 100\n"
+           "5 -3 0 0 0 0 1 0 0 0 900\n"
+           "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+}
+
+std::vector<PointMass> membrane_masses() {
+    std::vector<PointMass> p;
+    for (int node = 1; node <= 4; ++node)
+        for (int f = 1; f <= 2; ++f) p.push_back({node, f, 1.5});
+    return p;
+}
+
 double hertz(double omega2) { return std::sqrt(omega2) / (2 * std::numbers::pi); }
 
 TEST(LinkedMassesJob, TheWarningFallsWhereTheDroppedCouplingsChangeTheFrequencies) {
@@ -221,6 +246,14 @@ TEST(LinkedMassesJob, TheWarningFallsWhereTheDroppedCouplingsChangeTheFrequencie
          {"              Prodotti d'Inerzia  XX-YY=-1.8000D+02"}},
         // The master's X is no equation: 900 / (10 * 3^2) is exact.
         {"the master's translation held", held_deck, {{1, 1, 10}}, 2, {10}, {10}, {}},
+        // With the master at a corner, K = diag(100, 100, 900) over M = [[6, 0, -6], [0, 6, 6],
+        // [-6, 6, 24]]: 100/6 and the roots of 72 w^2 - 7800 w + 90000; the diagonal gives 900/24.
+        {"membrane, master at a corner", membrane_deck(0, 0), membrane_masses(), 5, {100.0 / 6, 100.0 / 6, 37.5},
+         {(325.0 / 3 - std::sqrt(325.0 * 325 / 9 - 5000)) / 2, 100.0 / 6,
+          (325.0 / 3 + std::sqrt(325.0 * 325 / 9 - 5000)) / 2},
+         {"              Baricentro a dX= 1.0000D+00  dY= 1.0000D+00  dZ= 0.0000D+00"}},
+        {"membrane, master at the centre", membrane_deck(1, 1), membrane_masses(), 5, {100.0 / 6, 100.0 / 6, 75},
+         {100.0 / 6, 100.0 / 6, 75}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
