@@ -266,6 +266,9 @@ TEST(LinkedMassesJob, TheWarningFallsWhereTheDroppedCouplingsChangeTheFrequencie
 
         const std::vector<double> diagonal = dense_eigenvalues(matrices.k, matrices.m);
         const std::vector<double> linked = dense_eigenvalues(matrices.k, linked_masses(matrices, c.masses));
+        ASSERT_GE(modes.mu.size(), c.job_omega2.size());
+        ASSERT_GE(diagonal.size(), c.job_omega2.size());
+        ASSERT_GE(linked.size(), c.link_omega2.size());
         for (std::size_t i = 0; i < c.job_omega2.size(); ++i) {
             EXPECT_NEAR(1 / modes.mu[i] / diagonal[i], 1, 1e-8) << "the reference is the job's own, mode " << i + 1;
             EXPECT_NEAR(diagonal[i] / c.job_omega2[i], 1, 1e-5) << "mode " << i + 1;
