@@ -175,6 +175,10 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
     for (std::size_t e_node = 0; e_node < element_nodes.size(); ++e_node) {
         const int n = element_nodes[e_node];
         const Index p0 = static_cast<Index>(e_node) * freedoms_per_node;
+        if (nodes.is_master(n))
+            for (int f = 1; f <= freedoms_per_node; ++f)
+                if (lm[p0 + f - 1] >= 0 && carried.wanted(element.masses[p0 + f - 1]))
+                    carried.of(n).add_diagonal(f, element.masses[p0 + f - 1]);
         for (int f = 1; f <= 3; ++f) {
             const Index j = p0 + f - 1;
             if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes, carried);
@@ -207,9 +211,13 @@ void expand_plane_constraints(ElementArrays& element, std::span<const int> eleme
 
     CarriedEntry carried(element.carried);
     for (Index p = 0; p < own; ++p) {
-        if (element.location[p] >= 0) continue;
         const int n = element_nodes[p % node_slots];
         const int f = first_freedom + static_cast<int>(p / node_slots);
+        if (element.location[p] >= 0) {
+            if (nodes.is_master(n) && carried.wanted(element.masses[p]))
+                carried.of(n).add_diagonal(f, element.masses[p]);
+            continue;
+        }
         resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes, carried);
     }
 }

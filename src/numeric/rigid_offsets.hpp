@@ -1,5 +1,6 @@
 // Rigid-offset and coupling resolution of an element's freedoms, and their DOF codes.
 #pragma once
+#include <cstdint>
 #include <span>
 
 #include "job/carried_masses.hpp"
@@ -21,9 +22,12 @@ struct NodeTableView {
     int node_count = 0;
     std::span<const int> equations;  // 6 * node_count
     std::span<const double> x, y, z;  // node_count each
+    // Non-zero for the nodes that some freedom is tied to (masters); may be left empty.
+    std::span<const std::uint8_t> masters = {};
 
     int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
     Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
+    bool is_master(int node) const { return !masters.empty() && masters[node - 1] != 0; }
 };
 
 // An element's matrices in the element module's work area. Every array has room for `capacity`
@@ -40,7 +44,8 @@ struct ElementArrays {
     std::span<double> masses;      // lumped, one per freedom
     std::span<double> recovery;    // stress_rows x freedoms, leading dimension stress_rows
     std::span<double> corners;     // corner_values x stress_rows per freedom
-    // When set, each non-zero mass that a tie moves to a master is added there with its lever.
+    // When set, each non-zero mass that a tie moves to a master is added there with its lever, and
+    // the masses on a master's own freedoms at lever 0.
     CarriedMasses* carried = nullptr;
 };
 

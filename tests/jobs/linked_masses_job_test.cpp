@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,24 +131,31 @@ std::vector<double> dense_eigenvalues(const Dense& k, const Dense& m) {
     return omega2;
 }
 
-// A floor 8 x 4 on four BEAM columns 0.4 x 0.4 of 4, fixed at both ends, their tops 6 to 9 tied
-// along X, Y and about Z to master 5 at (mx, my, 4). The columns' own mass, 5 a unit length, puts
-// 10 on each translation of each top: no mass cards.
-std::string floor_deck(double mx, double my) {
-    return "INPUT\nSolaio su quattro pilastri\n9 1 0 0 1 0 0 0\n"
-           "1 1 1 1 1 1 1 0 0 0 0 0\n2 1 1 1 1 1 1 8 0 0 0 0\n3 1 1 1 1 1 1 8 4 0 0 0\n4 1 1 1 1 1 1 0 4 0 0 0\n"
-           "5 0 0 1 1 1 0 " +
-           std::to_string(mx) + ' ' + std::to_string(my) +
-           " 4 0 0\n"
-           "6 5 5 1 1 1 5 0 0 4 0 0\n7 5 5 1 1 1 5 8 0 4 0 0\n8 5 5 1 1 1 5 8 4 4 0 0\n9 5 5 1 1 1 5 0 4 4 0 0\n"
-           "BEAM\n2 4 1 0 1 0\n1 3e7 0.2 0 0 -5\n1 1 0.4 0.4\n0 0 0 0\n0 0 0 0\n0 0 0 0\n"
-           "1 1 6 -1\n2 2 7 -1\n3 3 8 -1\n4 4 9 -1\n"
-           "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+// A floor 8 x 4 on four BEAM columns 0.4 x 0.4 of 4, fixed at both ends, their tops tied along X,
+// Y and about Z to master 5 at (mx, my, 4), tops 6 to 9; or to the top of the first column, 5
+// itself, tops 6 to 8 tied. The columns' own mass, 5 a unit length, puts 10 on each translation of
+// each top: no mass cards.
+std::string floor_deck(double mx, double my, bool master_on_a_column = false) {
+    const double corners[4][2] = {{0, 0}, {8, 0}, {8, 4}, {0, 4}};
+    const int first_top = master_on_a_column ? 5 : 6;
+    std::ostringstream d;
+    d << "INPUT\nSolaio su quattro pilastri\n" << first_top + 3 << " 1 0 0 1 0 0 0\n";
+    for (int c = 0; c < 4; ++c) d << c + 1 << " 1 1 1 1 1 1 " << corners[c][0] << ' ' << corners[c][1] << " 0 0 0\n";
+    if (!master_on_a_column) d << "5 0 0 1 1 1 0 " << mx << ' ' << my << " 4 0 0\n";
+    for (int c = 0; c < 4; ++c) {
+        const std::string tie = first_top + c == 5 ? "0" : "5";
+        d << first_top + c << ' ' << tie << ' ' << tie << " 1 1 1 " << tie << ' ' << corners[c][0] << ' '
+          << corners[c][1] << " 4 0 0\n";
+    }
+    d << "BEAM\n2 4 1 0 1 0\n1 3e7 0.2 0 0 -5\n1 1 0.4 0.4\n0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+    for (int c = 0; c < 4; ++c) d << c + 1 << ' ' << c + 1 << ' ' << first_top + c << " -1\n";
+    d << "SOLVE\n0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 1e-10\nSTRES\n0\nEND\n";
+    return d.str();
 }
 
-std::vector<PointMass> floor_masses() {
+std::vector<PointMass> floor_masses(bool master_on_a_column = false) {
     std::vector<PointMass> p;
-    for (int node = 6; node <= 9; ++node)
+    for (int node = 6; node <= (master_on_a_column ? 8 : 9); ++node)
         for (int f = 1; f <= 2; ++f) p.push_back({node, f, 10});
     return p;
 }
@@ -240,6 +248,9 @@ TEST(LinkedMassesJob, TheWarningFallsWhereTheDroppedCouplingsChangeTheFrequencie
          {"              Baricentro a dX= 4.0000D+00  dY= 2.0000D+00  dZ= 0.0000D+00",
           "              Porre il Nodo Master nel Baricentro delle Masse Collegate"}},
         {"floor, master at the centre", floor_deck(4, 2), floor_masses(), 5, {sway, sway}, {sway, sway}, {}},
+        // The master's own column mass is part of the floor's: the centre is still (4, 2).
+        {"floor, master on the first column", floor_deck(0, 0, true), floor_masses(true), 5, {355.596}, {sway},
+         {"              Baricentro a dX= 4.0000D+00  dY= 2.0000D+00  dZ= 0.0000D+00"}},
         // The first moments cancel, but -sum m x y = -180 couples XX and YY: 25 with
         // theta_x = -theta_y.
         {"products of inertia", product_deck, {{1, 3, 10}, {2, 3, 10}}, 3, {50, 50}, {25, 50},
