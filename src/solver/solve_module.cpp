@@ -90,7 +90,8 @@ void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
             listing.list_line(products, 0, style_black);
         }
     }
-    // Moving the master helps only the first moments; products of inertia stay wherever it is.
+    // Moving the master to the centre clears the first moments only: products of inertia about
+    // the centre remain.
     if (any_off_centre)
         listing.list_line(std::string(14, ' ') + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0,
                           style_red);
