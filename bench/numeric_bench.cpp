@@ -1,6 +1,7 @@
 // Timings of the dense routines and the rigid-offset transformation on element-sized data.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -44,7 +45,8 @@ void BM_invert_matrix(benchmark::State& state) {
 }
 BENCHMARK(BM_invert_matrix)->Arg(6)->Arg(12);
 
-// A beam with both ends' translations tied to masters: 12 freedoms grow to 24.
+// A beam with both ends' translations tied to masters: 12 freedoms grow to 24. Argument 0: no
+// masses; 1: masses on every freedom; 2: the same, kept for the warning of what the link drops.
 void BM_apply_rigid_offsets(benchmark::State& state) {
     const int nodes = 4;
     std::vector<int> table(6 * nodes);
@@ -63,20 +65,24 @@ void BM_apply_rigid_offsets(benchmark::State& state) {
     const auto s0 = random_values(12 * cap, 6);
     std::vector<double> k, f, s, m(cap), corners;
     std::vector<int> lm(cap), codes(cap);
+    CarriedMasses carried;
     for (auto _ : state) {
         k = k0;
         f = f0;
         s = s0;
+        if (state.range(0) > 0) std::fill_n(m.begin(), 12, 0.25);
         for (int i = 0; i < 12; ++i) {
             lm[i] = table[(i % 6) * nodes + i / 6];
             codes[i] = dof_code(i / 6 + 1, i % 6 + 1);
         }
         ElementArrays e{12, cap, 12, 0, lm, codes, k, f, m, s, corners};
+        if (state.range(0) == 2) e.carried = &carried;
         apply_rigid_offsets(e, element_nodes, 6, view);
         benchmark::DoNotOptimize(k.data());
     }
+    benchmark::DoNotOptimize(carried);
 }
-BENCHMARK(BM_apply_rigid_offsets);
+BENCHMARK(BM_apply_rigid_offsets)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace klt

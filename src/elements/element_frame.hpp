@@ -34,7 +34,9 @@ struct NodeData {
     bool single_x = false;
     bool single_t = false;
 
-    NodeTableView view() const { return {node_count, equations, x, y, z}; }
+    std::vector<std::uint8_t> masters{};  // 1 for the nodes that some freedom is tied to
+
+    NodeTableView view() const { return {node_count, equations, x, y, z, masters}; }
     Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
     int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
 };

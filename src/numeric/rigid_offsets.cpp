@@ -106,11 +106,31 @@ void append_lever_pair(ElementArrays& e, Index j, double c1, double c2) {
     e.freedoms += 2;
 }
 
+// The carried masses of one master at a time: an element's ties mostly share their master, so the
+// last entry found is kept.
+class CarriedEntry {
+public:
+    explicit CarriedEntry(CarriedMasses* carried) : carried_(carried) {}
+    bool wanted(double mass) const { return carried_ != nullptr && mass != 0.0; }
+    LinkedMasses& of(int master) {
+        if (master != master_) {
+            master_ = master;
+            entry_ = &(*carried_)[master];
+        }
+        return *entry_;
+    }
+
+private:
+    CarriedMasses* carried_;
+    int master_ = 0;
+    LinkedMasses* entry_ = nullptr;
+};
+
 // Resolves translation f of element position j, whose table value is negative: a coupled freedom
 // takes the partner's equation; a tied one the master's, with the two master rotations appended.
 // The lever arm runs from the master to `slave` (X along it counts as 0 with ignore_x).
 void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bool ignore_x,
-                         const NodeTableView& nodes) {
+                         const NodeTableView& nodes, CarriedEntry& carried) {
     auto& lm = e.location;
     auto& codes = e.dof_codes;
     if (!is_tied(lm[j])) {
@@ -128,6 +148,8 @@ void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bo
     Vec3 held = nodes.position(master);
     if (ignore_x) from[0] = held[0] = 0.0;
     const Lever l = lever(f, from, held);
+    if (carried.wanted(e.masses[j]))
+        carried.of(master).add_translation(f, e.masses[j], {from[0] - held[0], from[1] - held[1], from[2] - held[2]});
     const Index a = e.freedoms;
     append_lever_pair(e, j, l.c1, l.c2);
     lm[a] = nodes.equation(master, l.rotation_a);
@@ -149,12 +171,17 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
 
     auto& lm = element.location;
     auto& codes = element.dof_codes;
+    CarriedEntry carried(element.carried);
     for (std::size_t e_node = 0; e_node < element_nodes.size(); ++e_node) {
         const int n = element_nodes[e_node];
         const Index p0 = static_cast<Index>(e_node) * freedoms_per_node;
+        if (nodes.is_master(n))
+            for (int f = 1; f <= freedoms_per_node; ++f)
+                if (lm[p0 + f - 1] >= 0 && carried.wanted(element.masses[p0 + f - 1]))
+                    carried.of(n).add_diagonal(f, element.masses[p0 + f - 1]);
         for (int f = 1; f <= 3; ++f) {
             const Index j = p0 + f - 1;
-            if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes);
+            if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes, carried);
         }
         if (freedoms_per_node <= 3) continue;
         // A slave's or coupled node's rotation shares the other node's rotation equation.
@@ -162,7 +189,10 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
             const Index j = p0 + f - 1;
             if (lm[j] >= 0) continue;
             int other = -lm[j];
-            if (other > coupled_node_offset) other -= coupled_node_offset;
+            if (other > coupled_node_offset)
+                other -= coupled_node_offset;
+            else if (carried.wanted(element.masses[j]))
+                carried.of(other).add_diagonal(f, element.masses[j]);
             lm[j] = nodes.equation(other, f);
             codes[j] = dof_code(other, f);
         }
@@ -179,11 +209,16 @@ void expand_plane_constraints(ElementArrays& element, std::span<const int> eleme
     const Index own = element.freedoms;
     assert(first_freedom - 1 + (own - 1) / node_slots < 3);
 
+    CarriedEntry carried(element.carried);
     for (Index p = 0; p < own; ++p) {
-        if (element.location[p] >= 0) continue;
         const int n = element_nodes[p % node_slots];
         const int f = first_freedom + static_cast<int>(p / node_slots);
-        resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes);
+        if (element.location[p] >= 0) {
+            if (nodes.is_master(n) && carried.wanted(element.masses[p]))
+                carried.of(n).add_diagonal(f, element.masses[p]);
+            continue;
+        }
+        resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes, carried);
     }
 }
 

@@ -1,7 +1,9 @@
 // Rigid-offset and coupling resolution of an element's freedoms, and their DOF codes.
 #pragma once
+#include <cstdint>
 #include <span>
 
+#include "job/carried_masses.hpp"
 #include "numeric/geometry.hpp"
 
 namespace klt {
@@ -20,9 +22,12 @@ struct NodeTableView {
     int node_count = 0;
     std::span<const int> equations;  // 6 * node_count
     std::span<const double> x, y, z;  // node_count each
+    // Non-zero for the nodes that some freedom is tied to (masters); may be left empty.
+    std::span<const std::uint8_t> masters = {};
 
     int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
     Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
+    bool is_master(int node) const { return !masters.empty() && masters[node - 1] != 0; }
 };
 
 // An element's matrices in the element module's work area. Every array has room for `capacity`
@@ -39,6 +44,9 @@ struct ElementArrays {
     std::span<double> masses;      // lumped, one per freedom
     std::span<double> recovery;    // stress_rows x freedoms, leading dimension stress_rows
     std::span<double> corners;     // corner_values x stress_rows per freedom
+    // When set, each non-zero mass that a tie moves to a master is added there with its lever, and
+    // the masses on a master's own freedoms at lever 0.
+    CarriedMasses* carried = nullptr;
 };
 
 // Resolves the freedoms that the node equation table ties or couples, node by node in element
@@ -46,8 +54,9 @@ struct ElementArrays {
 // equation; a translation tied to a master takes the master's translation and appends two
 // master rotations after all present freedoms, transforming stiffness, loads, recovery arrays
 // and masses by the rigid link u(n) = u(m) + rotation(m) x (position(n) - position(m)), the
-// masses without their off-diagonal terms. Sets the DOF codes of the freedoms it replaces or
-// appends. Table values of the master or partner node are taken as they stand.
+// masses without their off-diagonal terms (element.carried keeps them). Sets the DOF codes of the
+// freedoms it replaces or appends. Table values of the master or partner node are taken as they
+// stand.
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
                          const NodeTableView& nodes);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -47,41 +46,36 @@ struct NodeSums {
     std::vector<Slot> slots;
 };
 
-// The masses a master receives from tied translations, per translation d (0..2), with the
-// master's own mass on d at lever 0.
-struct TiedMasses {
-    std::array<double, 3> mass{};
-    std::array<double, 3> size{};                    // sum of |m|, for the tolerance; 0: nothing tied on d
-    std::array<std::array<double, 3>, 3> moment{};   // [d][a]: sum of m times the lever along a
-    double reach = 0.0;                              // largest lever
+constexpr double coupling_tolerance = 1e-6;  // of the geometric mean of the two diagonal terms
 
-    bool tied(int d) const { return size[d] != 0.0; }
-    void add(int d, double m, const std::array<double, 3>& lever) {
-        mass[d] += m;
-        size[d] += std::abs(m);
-        for (int a = 0; a < 3; ++a) moment[d][a] += m * lever[a];
-        reach = std::max(reach, std::hypot(lever[0], lever[1], lever[2]));
-    }
-};
-
-constexpr double centre_tolerance = 1e-6;  // of the largest lever
-
-// A mass along d with a lever along a couples only to the master's rotation about the third axis,
-// and the diagonal drops that coupling only where the rotation is a freedom of the model; a moment
-// within the tolerance is rounding. Per axis the centre of largest magnitude is kept, so that two
-// translations off-centre in opposite senses still show.
-std::optional<EccentricMasses> eccentricity(int master, const TiedMasses& t, std::array<bool, 3> free_rotation) {
-    EccentricMasses e{master, {}};
-    bool off = false;
-    for (int a = 0; a < 3; ++a)
-        for (int d = 0; d < 3; ++d) {
-            if (a == d || !t.tied(d) || !free_rotation[3 - a - d]) continue;
-            if (std::abs(t.moment[d][a]) <= centre_tolerance * t.reach * t.size[d]) continue;
-            off = true;
-            const double centre = t.mass[d] != 0.0 ? t.moment[d][a] / t.mass[d] : 0.0;
+// The off-diagonal terms of the rigid-link mass matrix that the diagonal drops, between two of the
+// master's freedoms that are equations: a translation with a rotation (the masses' centre off the
+// master across that rotation) and two rotations (products of inertia). A coupling with a held
+// freedom is not dropped, and a term within the tolerance is rounding.
+std::optional<EccentricMasses> dropped_couplings(int master, const LinkedMasses& t, const NodeTables& nodes) {
+    const auto& m = t.matrix;
+    auto dropped = [&](int i, int j) {
+        return nodes.equation(master, i + 1) > 0 && nodes.equation(master, j + 1) > 0 &&
+               std::abs(m[i][j]) > coupling_tolerance * std::sqrt(t.size[i] * t.size[j]);
+    };
+    EccentricMasses e;
+    e.master = master;
+    // Translation d with rotation r has the lever along the third axis a, with the sign of the
+    // permutation (d, r, a). Per axis the centre of largest magnitude is kept, so that two
+    // translations off-centre in opposite senses still show.
+    for (int d = 0; d < 3; ++d)
+        for (int r = 0; r < 3; ++r) {
+            if (r == d || !dropped(d, 3 + r)) continue;
+            e.off_centre = true;
+            const int a = 3 - d - r;
+            const double moment = (r - d + 3) % 3 == 1 ? m[d][3 + r] : -m[d][3 + r];
+            const double centre = m[d][d] != 0.0 ? moment / m[d][d] : 0.0;
             if (std::abs(centre) > std::abs(e.offset[a])) e.offset[a] = centre;
         }
-    if (!off) return std::nullopt;
+    for (int i = 3; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            if (dropped(i, j)) e.products.push_back({i + 1, j + 1, m[i][j]});
+    if (!e.off_centre && e.products.empty()) return std::nullopt;
     return e;
 }
 
@@ -133,7 +127,8 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
     }
 }
 
-NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count) {
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count,
+                              const CarriedMasses& element_masses) {
     const int nlc = load_case_count;
     const int mass_slot = nlc;  // 0-based slot of load case 0
     std::vector<NodeSums> list;  // in order of first appearance
@@ -161,7 +156,7 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
     // The masses as given, before any moves: a master's own mass sits at lever 0.
     std::vector<Slot> given_masses;
     for (const NodeSums& e : list) given_masses.push_back(e.slots[mass_slot]);
-    std::map<int, TiedMasses> tied_masses;  // by master node
+    CarriedMasses tied_masses = element_masses;
 
     // Transfer in list order; a partner that is itself tied passes its values on when its own
     // turn comes, so values move one step per entry.
@@ -192,11 +187,12 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
                 const double v = own[slot][d - 1];
                 if (v == 0.0) continue;
                 master[slot][d - 1] += v;
+                if (slot == mass_slot && !is_coupled(id) && d > 3) tied_masses[k].add_diagonal(d, v);
                 if (tied) {
                     if (slot == mass_slot) {
                         master[slot][rot1 - 1] += lever1 * lever1 * v;
                         master[slot][rot2 - 1] += lever2 * lever2 * v;
-                        tied_masses[k].add(d - 1, v, lever);
+                        tied_masses[k].add_translation(d, v, lever);
                     } else {
                         master[slot][rot1 - 1] += lever1 * v;
                         master[slot][rot2 - 1] += lever2 * v;
@@ -210,11 +206,10 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
 
     NodalLoadSums sums;
     for (auto& [k, masses] : tied_masses) {
-        for (int d = 0; d < 3; ++d)
-            if (masses.tied(d)) masses.add(d, given_masses[listed[k]][d], {});
-        const std::array<bool, 3> free_rotation{nodes.equation(k, 4) != 0, nodes.equation(k, 5) != 0,
-                                                nodes.equation(k, 6) != 0};
-        if (auto e = eccentricity(k, masses, free_rotation)) sums.eccentric.push_back(*e);
+        if (k < 1 || k > nodes.node_count) continue;
+        if (listed[k] >= 0)
+            for (int d = 1; d <= dofs; ++d) masses.add_diagonal(d, given_masses[listed[k]][d - 1]);
+        if (auto e = dropped_couplings(k, masses, nodes)) sums.eccentric.push_back(*e);
     }
 
     std::ranges::sort(list, {}, [&](const NodeSums& e) { return nodes.position[e.node - 1]; });

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "job/carried_masses.hpp"
 #include "solver/equation_block.hpp"
 
 namespace klt {
@@ -46,16 +47,23 @@ struct NodalLoadRecord {
     std::array<double, 6> values{};
 };
 
-// A master whose tied masses (load case 0) have their centre off it across a free rotation. The
-// mass diagonal keeps m on the translation and m c^2 on the rotations but drops the coupling m c,
-// which cancels only when the first moments about the master do, and matters only where the
-// rotation it reaches is a freedom of the model (not held, not absent in a three-freedom model).
+// Two rotations of a master (4..6) and the term of the rigid-link mass matrix that couples them.
+struct RotationCoupling {
+    int first = 0, second = 0;
+    double term = 0.0;
+};
+
+// A master whose rigid-link mass matrix couples two of its freedoms that are equations: the mass
+// diagonal keeps m on the translations and m c^2 on the rotations of what is carried to it, and
+// drops the rest.
 struct EccentricMasses {
     int master = 0;
-    // Centre less master along each axis a: of the translations other than a whose masses couple
-    // to a free rotation (the master's own mass on them at lever 0), the centre of largest
-    // magnitude. A mass has no lever along its own direction.
+    // A translation coupled to a rotation: the centre less the master along each axis a, of the
+    // translations other than a whose coupling is dropped (the master's own mass on them at lever
+    // 0), the centre of largest magnitude. A mass has no lever along its own direction.
+    bool off_centre = false;
     std::array<double, 3> offset{};
+    std::vector<RotationCoupling> products;  // pairs ascending
 };
 
 struct NodalLoadSums {
@@ -70,9 +78,11 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
 
 // Sums the cards per node and load case, moves values of tied and coupled freedoms onto their
 // master or partner (tied translations add lever moments), and returns the non-zero sums ordered
-// by node position, masses first, then the load cases ascending, with the masters whose tied
-// masses are off-centre.
-NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count);
+// by node position, masses first, then the load cases ascending, with the masters whose
+// rigid-link mass matrix, of the mass cards and of `element_masses` together, has couplings that
+// the diagonal drops.
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count,
+                              const CarriedMasses& element_masses = {});
 
 // Puts the sums on their equations: the blocks' load columns and `masses` (NEQB per block), which
 // must start cleared.

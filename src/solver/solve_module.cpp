@@ -63,25 +63,41 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
-// Masses tied off the centre of their master: the mass diagonal drops their coupling to its free
-// rotations, so the frequencies or the harmonic response come out wrong. The job goes on.
+// Masters whose rigid-link mass matrix couples freedoms that the mass diagonal keeps apart: the
+// frequencies or the harmonic response come out wrong. The job goes on.
 void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
     if (masters.empty()) return;
+    static constexpr const char* rotation_names[] = {"XX", "YY", "ZZ"};
     Listing& listing = job.listing;
     listing.list_line("", 2, 0);
+    bool any_off_centre = false;
     for (const EccentricMasses& e : masters) {
-        listing.page_check(2);
+        listing.page_check(1 + int(e.off_centre) + int(!e.products.empty()));
         listing.list_line("ATTENZIONE! - Masse Eccentriche sul Nodo Master" + field_i(e.master, 6), 0, style_red);
-        ReportLine offset;
-        offset << field_x(14) << "Baricentro a dX=" << field_e(e.offset[0], 11, 4, 'D', true) << "  dY="
-               << field_e(e.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(e.offset[2], 11, 4, 'D', true);
-        listing.list_line(offset, 0, style_black);
+        if (e.off_centre) {
+            any_off_centre = true;
+            ReportLine offset;
+            offset << field_x(14) << "Baricentro a dX=" << field_e(e.offset[0], 11, 4, 'D', true) << "  dY="
+                   << field_e(e.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(e.offset[2], 11, 4, 'D', true);
+            listing.list_line(offset, 0, style_black);
+        }
+        if (!e.products.empty()) {
+            ReportLine products;
+            products << field_x(14) << "Prodotti d'Inerzia";
+            for (const RotationCoupling& p : e.products)
+                products << "  " << rotation_names[p.first - 4] << "-" << rotation_names[p.second - 4] << "="
+                         << field_e(p.term, 11, 4, 'D', true);
+            listing.list_line(products, 0, style_black);
+        }
     }
-    listing.list_line(std::string(14, ' ') + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0,
-                      style_red);
+    // Moving the master to the centre clears the first moments only: products of inertia about
+    // the centre remain.
+    if (any_off_centre)
+        listing.list_line(std::string(14, ' ') + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0,
+                          style_red);
     job.ui.message_box("ATTENZIONE!",
-                       "Masse Eccentriche su" + field_i(long(masters.size()), 7) +
-                           " Nodi Master \nPorre il Master nel Baricentro delle Masse",
+                       "Masse Eccentriche su" + field_i(long(masters.size()), 7) + " Nodi Master" +
+                           (any_off_centre ? " \nPorre il Master nel Baricentro delle Masse" : ""),
                        BoxIcon::warning, BoxButtons::ok);
 }
 
@@ -221,7 +237,7 @@ void solve(Job& job) {
     units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store), page_bytes, FileStatus::replace);
     units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
-    const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc);
+    const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc, job.carried_masses);
     if (masses_used) list_eccentric_masses(job, nodal_sums.eccentric);
     const std::vector<NodalLoadRecord>& nodal_records = nodal_sums.records;
 
