@@ -72,7 +72,9 @@ void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
     listing.list_line("", 2, 0);
     bool any_off_centre = false;
     for (const EccentricMasses& e : masters) {
-        listing.page_check(1 + int(e.off_centre) + int(!e.products.empty()));
+        // Two products to a line: a third would run past the report's 80 columns.
+        const int product_lines = (int(e.products.size()) + 1) / 2;
+        listing.page_check(1 + int(e.off_centre) + product_lines);
         listing.list_line("ATTENZIONE! - Masse Eccentriche sul Nodo Master" + field_i(e.master, 6), 0, style_red);
         if (e.off_centre) {
             any_off_centre = true;
@@ -81,12 +83,14 @@ void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
                    << field_e(e.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(e.offset[2], 11, 4, 'D', true);
             listing.list_line(offset, 0, style_black);
         }
-        if (!e.products.empty()) {
+        for (std::size_t i = 0; i < e.products.size(); i += 2) {
             ReportLine products;
-            products << field_x(14) << "Prodotti d'Inerzia";
-            for (const RotationCoupling& p : e.products)
+            products << field_x(14) << (i == 0 ? "Prodotti d'Inerzia" : "                  ");
+            for (std::size_t k = i; k < std::min(i + 2, e.products.size()); ++k) {
+                const RotationCoupling& p = e.products[k];
                 products << "  " << rotation_names[p.first - 4] << "-" << rotation_names[p.second - 4] << "="
                          << field_e(p.term, 11, 4, 'D', true);
+            }
             listing.list_line(products, 0, style_black);
         }
     }

@@ -2,6 +2,7 @@
 // m c^2 on the rotations, and SOLVE warns where the couplings it drops matter. Each job is held
 // against a dense reference of its own matrices: the stiffness of its element records and its mass
 // diagonal, then the same with the rigid link's off-diagonal terms put back.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,50 @@ TEST(LinkedMassesJob, TheWarningFallsWhereTheDroppedCouplingsChangeTheFrequencie
     }
     EXPECT_NEAR(hertz(355.596), 3.001, 5e-4);
     EXPECT_NEAR(hertz(sway), 5.436, 5e-4);
+}
+
+// Products of inertia about all three pairs of a master's rotations, its translations held: two
+// masses of 10 each along Z at (3, 1, 0), along Y at (2, 0, 1) and along X at (0, 1, 2), and their
+// mirror images, so that the first moments cancel. The three terms, -2 m of the two levers each,
+// take two lines, within the report's 80 columns.
+TEST(LinkedMassesJob, ThreeProductsOfInertiaStayWithinTheReportWidth) {
+    const test::DeckJob job(R"(INPUT
+Tre prodotti d'inerzia
+7 1 0 0 1 0 0 0
+1 1 1 7 1 1 1 3 1 0 0 0
+2 1 1 7 1 1 1 -3 -1 0 0 0
+3 1 7 1 1 1 1 2 0 1 0 0
+4 1 7 1 1 1 1 -2 0 -1 0 0
+5 7 1 1 1 1 1 0 1 2 0 0
+6 7 1 1 1 1 1 0 -1 -2 0 0
+7 1 1 1 0 0 0 0 0 0 0 0
+BOUND
+7 3 0
+0 0 0 0 0 0 0 0
+7 -1 0 0 0 0 1 0 0 0 1000
+7 -2 0 0 0 0 1 0 0 0 1000
+7 -3 0 0 0 0 1 0 0 0 1000
+SOLVE
+1 0 0 0 10 0 0 0
+2 0 0 0 10 0 0 0
+3 0 0 10 0 0 0 0
+4 0 0 10 0 0 0 0
+5 0 10 0 0 0 0 0
+6 0 10 0 0 0 0 0
+0 0 0 0 0 0 0 0
+EIGEN
+3 0 0 0 0 1e-10
+STRES
+0
+END
+)");
+    ASSERT_EQ(job.run.status, 0) << job.report;
+    const auto lines = test::report_lines(job.report);
+    const auto at = std::ranges::find(lines, "ATTENZIONE! - Masse Eccentriche sul Nodo Master     7");
+    ASSERT_NE(at, lines.end()) << job.report;
+    EXPECT_EQ(at[1], "              Prodotti d'Inerzia  XX-YY=-6.0000D+01  XX-ZZ=-4.0000D+01");
+    EXPECT_EQ(at[2], "                                  YY-ZZ=-4.0000D+01");
+    EXPECT_THAT(at[3], ::testing::Not(::testing::HasSubstr("Porre il Nodo Master"))) << "the centre is at the master";
 }
 
 }  // namespace
