@@ -383,9 +383,14 @@ public:
             ++result_.recovery_rounds;
             subspace_.iterate();
             result_.below_last.reset();
+            result_.below_band.reset();
             if (above_cluster()) return true;
-            // No further round can hold such a cluster: it is enough that nothing lacks under it.
-            if (beyond_any_round() && below_last()) return true;
+            // No further round can hold such a cluster: it is enough that nothing lacks under it,
+            // once the round has settled. A value that has not (the round cut by its limit), or
+            // one held within the band, may stand in for a lower mode the next round would find.
+            if (beyond_any_round() && subspace_.measure() <= std::max(tolerance_, cluster_settled) &&
+                nothing_lacks_below_band())
+                return true;
         }
         return false;
     }
@@ -396,6 +401,18 @@ public:
     {
         if (!result_.below_last) result_.below_last = count(sturm_shift_below(subspace_.ordered(), nfreq_, sturm_least_reach));
         return result_.below_last->missing() == 0;
+    }
+
+    // Nothing lacks under the last value, nor under its band when the subspace holds values in it.
+    bool nothing_lacks_below_band()
+    {
+        if (!below_last()) return false;
+        const std::span<const double> ordered = subspace_.ordered();
+        const double under_band = sturm_shift_under_band(ordered, nfreq_, tolerance_);
+        const double under_last = sturm_shift_below(ordered, nfreq_, sturm_least_reach);
+        if (subspace_values_below(ordered, under_band) == subspace_values_below(ordered, under_last)) return true;
+        result_.below_band = count(under_band);
+        return result_.below_band->missing() == 0;
     }
 
     // When values lack under the last value, also under the band that reaches twice the tolerance

@@ -176,7 +176,7 @@ std::string poles_deck(const std::string& eigen)
 // Single-freedom oscillators of mass 10 along X on the given springs, the last two linked by a
 // stiff bar (E·A/L = 1e5): the pair's motion together is at k/10 of its springs, and no start
 // vector of a small subspace reaches it (its mass ratio is the smallest).
-std::string linked_pair_deck(const std::vector<double>& springs, const std::string& eigen)
+std::string linked_pair_deck(const std::vector<double>& springs, const std::string& eigen, bool linked = true)
 {
     const int n = int(springs.size());
     std::ostringstream d;
@@ -184,9 +184,12 @@ std::string linked_pair_deck(const std::vector<double>& springs, const std::stri
     for (int i = 1; i <= n; ++i) d << i << " 0 1 1 1 1 1 " << i << " 0 0 0 0\n";
     d << "BOUND\n7 " << n << " 0\n0 0 0 0 0 0 0 0\n";
     for (int i = 1; i <= n; ++i) d << i << " -1 0 0 0 1 0 0 0 0 " << num(springs[std::size_t(i) - 1]) << '\n';
-    d << "TRUSS\n1 1 1\n1 100000 0 1 0 0 0\n";
-    for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
-    d << "1 " << n - 1 << ' ' << n << " 1 0 0\nSOLVE\n";
+    if (linked) {
+        d << "TRUSS\n1 1 1\n1 100000 0 1 0 0 0\n";
+        for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
+        d << "1 " << n - 1 << ' ' << n << " 1 0 0\n";
+    }
+    d << "SOLVE\n";
     for (int i = 1; i <= n; ++i) d << i << " 0 10 0 0 0 0 0\n";
     d << "0 0 0 0 0 0 0 0\nEIGEN\n" << eigen << "STRES\n0\nEND\n";
     return d.str();
@@ -501,6 +504,14 @@ TEST(EigenCheckJob, ValuesLackingWithinTheBandAreWarnedAndRoundsEndWhenNothingLa
         // Thirteen values under the shift, more than any subspace of the rounds: the count under the
         // last value passes after the first round.
         {"twelve at 100 and the pair", linked_pair_deck(twelve_and_pair, " 2 0 0 0 0 1e-6\n"), 2, 2e-3, 60, false},
+        // The pair lacks under a cluster of three at 100 that no subspace of the rounds holds: a
+        // round that leaves a value within the band under the last one (99.98 for 99.5) has not
+        // found it, and the rounds go on.
+        {"the pair under a cluster, NQ 3", hidden_pair_deck(" 3 0 3 0 0 1e-3\n"), 3, 2e-3, 20, false},
+        // Rounds of two iterations from base equations that miss the lowest oscillator (50): a round
+        // cut by its limit has not settled, and the next one goes on towards 50.
+        {"rounds cut at two iterations", linked_pair_deck({1000, 1000, 1000, 1000, 1000, 500}, " 2 0 2 2 2 0\n1 2\n", false),
+         2, 2e-3, 20, false},
         // 99.99965 and the pair at 99.99978, counted together under a shift that the print raises.
         {"three near-equal oscillators", linked_pair_deck({999.9965, 999.9978, 999.9978}, " 1 0 1 0 0 1e-10\n"), 1,
          1e-9, 20, false},
