@@ -400,29 +400,19 @@ BeamxMatrices beamx_element_matrices(const BeamxElement& element, const BeamxPre
         const BeamMatrix12 rig = rigid_end_transform(m, ends.offsets);
         transform(k, f, rig);
         e = times(e, rig);
-        // Each half mass hangs at its flexible end, at the offset d from its node: the translations
-        // keep it whole, and each global rotation c takes the diagonal m (|d|^2 - d_c^2) of its
-        // inertia about the node. That inertia is the rotation block J of E' diag(m) E, about the
-        // element axes; the global diagonal is that of T' J T, off-diagonal terms included, since
-        // an offset across the member makes J full.
-        BeamMatrix12 lumped;
-        for (int i = 0; i < 12; ++i) lumped(i, i) = out.masses[i];
-        const BeamMatrix12 moved = transpose_times(rig, times(lumped, rig));
-        for (int end = 0; end < 2; ++end) {
-            const int o = 6 * end + 3;
-            for (int c = 0; c < 3; ++c) {
-                double g = 0;
-                for (int kk = 0; kk < 3; ++kk) g += t[kk][c] * t[kk][c] * moved(o + kk, o + kk);
-                for (int kk = 0; kk < 3; ++kk)
-                    for (int ll = 0; ll < 3; ++ll)
-                        if (ll != kk) g += t[kk][c] * t[ll][c] * moved(o + kk, o + ll);
-                out.masses[o + c] = g;
-            }
-        }
         for (int end = 0; end < 2; ++end)
             for (int j = 0; j < 3; ++j)
                 for (int kk = 0; kk < 3; ++kk)
                     out.end_shift[end][j] += out.flexible_axes[kk][j] * ends.offsets[3 * end + kk];
+        // Each half mass hangs at its flexible end, at the global offset d from its node: the
+        // translations keep it whole, and each global rotation c takes m (|d|^2 - d_c^2), the
+        // diagonal of the point mass's inertia about the node.
+        for (int end = 0; end < 2; ++end) {
+            const BeamPoint& d = out.end_shift[end];
+            const double half = out.masses[6 * end];
+            const double reach = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            for (int c = 0; c < 3; ++c) out.masses[6 * end + 3 + c] = half * (reach - d[c] * d[c]);
+        }
     }
     out.end_transform = e;
 
