@@ -18,6 +18,7 @@
 #include "solver/dense_pencil.hpp"
 #include "solver/eigen_module.hpp"
 #include "support/run_keltrano.hpp"
+#include "support/work_files.hpp"
 
 namespace klt {
 namespace {
@@ -204,40 +205,9 @@ std::string hidden_pair_deck(const std::string& eigen)
 
 // ---- The matrices the job assembled, and their dense eigenvalues.
 
-struct Pencil {
-    testing::Dense k{0};
-    std::vector<double> m;
-};
-
-Pencil assembled_pencil(const std::filesystem::path& dir)
-{
-    RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::old_file);
-    const ModuleStatusBlock status = read_module_status_block(control);
-    const int neq = status.equation_count;
-    Pencil p{testing::Dense(neq), std::vector<double>(std::size_t(status.block_count) * status.block_size)};
-    RecordFile elements = RecordFile::open_sequential(dir / "job.010", 10, FileStatus::old_file);
-    for (int n = 0; n < status.element_count; ++n) {
-        const ElementStiffnessRecord r = read_stiffness_record(elements, RecordLimits{});
-        if (r.inactive()) continue;
-        for (int j = 0; j < r.nd(); ++j)
-            for (int i = 0; i <= j; ++i) {
-                const int a = r.location[i] - 1, b = r.location[j] - 1;
-                if (a < 0 || b < 0) continue;
-                const double v = r.values[std::size_t(j) * (j + 1) / 2 + i];
-                p.k(a, b) += v;
-                if (a != b) p.k(b, a) += v;
-            }
-    }
-    RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
-    for (int b = 0; b < status.block_count; ++b)
-        results.read(std::span(p.m).subspan(std::size_t(b) * status.block_size, std::size_t(status.block_size)));
-    p.m.resize(std::size_t(neq));
-    return p;
-}
-
 // omega² of K·x = omega²·M·x, ascending: the massless freedoms condensed out (Cholesky), then
 // cyclic Jacobi on M^-1/2·K·M^-1/2.
-std::vector<double> dense_eigenvalues(const Pencil& p)
+std::vector<double> dense_eigenvalues(const test::JobPencil& p)
 {
     std::vector<int> massive, massless;
     for (int e = 0; e < p.k.n; ++e) (p.m[std::size_t(e)] != 0.0 ? massive : massless).push_back(e);
@@ -283,7 +253,7 @@ struct CheckRun {
         RecordFile results = RecordFile::open_sequential(job.dir / "job.009", 9, FileStatus::old_file);
         results.skip_records(status.block_count);
         modes = read_stored_modes(results, frequencies);
-        dense = dense_eigenvalues(assembled_pencil(job.dir.path()));
+        dense = dense_eigenvalues(test::job_pencil(job.dir.path()));
     }
 };
 

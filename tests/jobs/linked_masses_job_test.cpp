@@ -21,6 +21,7 @@
 #include "solver/nodal_loads.hpp"
 #include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
+#include "support/work_files.hpp"
 
 namespace klt {
 namespace {
@@ -41,33 +42,12 @@ struct JobMatrices {
 };
 
 JobMatrices job_matrices(const std::filesystem::path& dir) {
-    JobMatrices j;
+    test::JobPencil pencil = test::job_pencil(dir);
+    JobMatrices j{pencil.status, {}, std::move(pencil.k), Dense(pencil.status.equation_count)};
     RecordFile control = RecordFile::open_sequential(dir / "job.008", 8, FileStatus::old_file);
-    j.status = read_module_status_block(control);
-    const int neq = j.status.equation_count;
-    j.nodes = NodeTables::read(control, j.status.node_count, neq);
-    j.k = Dense(neq);
-    j.m = Dense(neq);
-    RecordFile elements = RecordFile::open_sequential(dir / "job.010", 10, FileStatus::old_file);
-    for (int n = 0; n < j.status.element_count; ++n) {
-        const ElementStiffnessRecord r = read_stiffness_record(elements, RecordLimits{});
-        if (r.inactive()) continue;
-        for (int c = 0; c < r.nd(); ++c)
-            for (int i = 0; i <= c; ++i) {
-                const int a = r.location[i] - 1, b = r.location[c] - 1;
-                if (a < 0 || b < 0) continue;
-                // Two freedoms on one equation (a tie's appended rotations) add both halves.
-                const double v = r.values[std::size_t(c) * (c + 1) / 2 + i];
-                j.k(a, b) += v;
-                if (i != c) j.k(b, a) += v;
-            }
-    }
-    std::vector<double> diagonal(std::size_t(j.status.block_count) * j.status.block_size);
-    RecordFile results = RecordFile::open_sequential(dir / "job.009", 9, FileStatus::old_file);
-    for (int b = 0; b < j.status.block_count; ++b)
-        results.read(
-            std::span(diagonal).subspan(std::size_t(b) * j.status.block_size, std::size_t(j.status.block_size)));
-    for (int e = 0; e < neq; ++e) j.m(e, e) = diagonal[std::size_t(e)];
+    read_module_status_block(control);
+    j.nodes = NodeTables::read(control, j.status.node_count, j.status.equation_count);
+    for (int e = 0; e < j.status.equation_count; ++e) j.m(e, e) = pencil.m[std::size_t(e)];
     return j;
 }
 
