@@ -160,8 +160,9 @@ struct SubspaceResult {
 // limit). Values still lacking are counted again below the cluster and below its band: copies of
 // the last value beyond the subspace are no fault. A cluster larger than any subspace of the rounds
 // is counted below first; the rounds run only when that count finds a value missing, and end after
-// the first that leaves nothing missing there. The caller reads a value still missing in
-// `missing()`. Errors 43, 50, 60.
+// the first that has settled and leaves nothing missing there, nor under the band when the
+// subspace holds values in it. The caller reads a value still missing in `missing()`. Errors 43,
+// 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 
