@@ -98,22 +98,24 @@ void bm_eigen_20_modes(benchmark::State& state)
     for (auto _ : state) {
         const klt::FactoredStiffness stiffness = model.stiffness();
         klt::StiffnessAccess access = stiffness.access();
-        if (state.range(0) != 0)
+        if (state.range(0) != 0) {
             access.count_below = [&](double sigma) { return klt::count_negative_pivots(shifted, sigma); };
+            access.absolute_row_sums = klt::absolute_row_sums(source, equations);
+        }
         const klt::SubspaceInput input{settings, model.mass, model.mass_ratio, {}};
         const klt::SubspaceResult result = klt::run_subspace_iteration(input, access);
-        counted = int(result.check.count);
+        counted = int(result.counts.size());
         iterations = result.iterations;
         benchmark::DoNotOptimize(result.mu.data());
     }
     state.counters["iterations"] = iterations;
-    state.counters["counted"] = counted;
+    state.counters["counts"] = counted;
     state.counters["blocks"] = model.sizing.block_count;
     state.counters["block_size"] = model.sizing.block_size;
     state.counters["s_per_iteration"] = benchmark::Counter(double(iterations) * double(state.iterations()),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Argument 1: with the count of eigenvalues after the iteration, as EIGEN runs it.
+// Argument 1: with the counts of eigenvalues and the certificate of the values, as EIGEN runs it.
 BENCHMARK(bm_eigen_20_modes)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The count alone: one assembly and factorisation of K - sigma·M.

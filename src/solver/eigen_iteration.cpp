@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "job/fields.hpp"
 #include "job/solver_error.hpp"
+#include "solver/eigen_certificate.hpp"
 #include "solver/solve_sizing.hpp"
 
 namespace klt {
@@ -26,12 +28,18 @@ namespace {
 
 // A gap of this relative size between subspace values is beyond any round-off of the values.
 constexpr double sturm_least_reach = 1.0e-6;
-// Values that still change by more than this from one iteration to the next (at a tolerance
-// that asked for less) say nothing yet of which of them are copies of one another.
-constexpr double cluster_settled = 1.0e-3;
-// Step of the shift off an eigenvalue that it hit exactly, and how often it is taken.
+// Step of the shift off an eigenvalue that it hit exactly, and how often it is taken: down, so
+// that a count placed to prove a value wrong still lies under it.
 constexpr double sturm_shift_step = 1.0e-9;
 constexpr int sturm_shift_moves = 4;
+constexpr double eps = std::numeric_limits<double>::epsilon();
+// Round-off of a product with K or M, or of a long dot product, relative to the same products
+// of magnitudes.
+constexpr double product_round_off = 8.0 * eps;
+// A band finer than this is proven only as far as round-off allows: below it the band widens to
+// what the bounds prove of values that they would certify with a thousandth of the round-off.
+constexpr double widest_round_off_band = 1.0e-6;
+constexpr double round_off_probe = 1.0e-3;
 
 double magnitude_of(double mu) { return std::abs(1.0 / mu); }
 
@@ -107,58 +115,12 @@ int values_not_in(std::span<const double> found_mu, std::span<const double> earl
     return missing;
 }
 
-double cluster_bound(std::span<const double> ordered_mu, int frequencies, double tolerance)
-{
-    const ClusterEnd c = cluster_end(ordered_mu, frequencies, tolerance);
-    return c.below_next(c.end * (1.0 + sturm_least_reach));
-}
-
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance)
 {
     const ClusterEnd c = cluster_end(ordered_mu, frequencies, tolerance);
     return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
 }
 
-namespace {
-
-// The lowest subspace value within the relative reach below lambda_NFREQ, and the value before it.
-struct BandStart {
-    double low = 0;
-    std::optional<double> before;
-};
-
-BandStart band_start(std::span<const double> ordered_mu, int frequencies, double reach)
-{
-    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
-    int first = frequencies - 1;
-    while (first > 0 && magnitude_of(ordered_mu[std::size_t(first) - 1]) * (1.0 + reach) >= wanted) --first;
-    BandStart b{magnitude_of(ordered_mu[std::size_t(first)]), std::nullopt};
-    if (first > 0) b.before = magnitude_of(ordered_mu[std::size_t(first) - 1]);
-    return b;
-}
-
-}  // namespace
-
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach)
-{
-    const BandStart b = band_start(ordered_mu, frequencies, reach);
-    const double sigma = std::min(b.low, as_printed(b.low)) * (1.0 - sturm_least_reach);
-    return b.before ? std::max(sigma, b.low - 0.5 * (b.low - *b.before)) : sigma;
-}
-
-double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance)
-{
-    // A band no wider than the reach of the copies is theirs.
-    const double reach = sturm_reach(tolerance);
-    if (reach <= sturm_least_reach) return sturm_shift_below(ordered_mu, frequencies, sturm_least_reach);
-    // The band reaches below the last value whether or not other subspace values lie in it, down to
-    // just above the value before.
-    const BandStart b = band_start(ordered_mu, frequencies, reach);
-    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
-    const double sigma = std::min({b.low, as_printed(b.low), wanted * (1.0 - reach)}) * (1.0 - sturm_least_reach);
-    if (!b.before) return sigma;
-    return std::max(sigma, std::min(*b.before * (1.0 + sturm_least_reach), *b.before + 0.5 * (b.low - *b.before)));
-}
 
 int subspace_values_below(std::span<const double> ordered_mu, double sigma)
 {
@@ -167,9 +129,49 @@ int subspace_values_below(std::span<const double> ordered_mu, double sigma)
 
 namespace {
 
+SmallMatrix unpack(std::span<const double> packed, int n)
+{
+    SmallMatrix full(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) full(i, j) = full(j, i) = packed[packed_index(n, i, j)];
+    return full;
+}
+
+// Aᵀ·B·A for square matrices of one size.
+SmallMatrix congruence(const SmallMatrix& a, const SmallMatrix& b)
+{
+    const int n = a.n;
+    SmallMatrix ba(n), out(n);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            const double bik = b(i, k);
+            if (bik == 0.0) continue;
+            for (int j = 0; j < n; ++j) ba(i, j) += bik * a(k, j);
+        }
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            const double aki = a(k, i);
+            if (aki == 0.0) continue;
+            for (int j = 0; j < n; ++j) out(i, j) += aki * ba(k, j);
+        }
+    return out;
+}
+
+// One solution of the projected pencil: K* and M* as projected (the Jacobi sweeps overwrite them
+// and drop couplings below their threshold), its eigenvectors and values, and for the round-off
+// bounds the diagonal of Zs'·M·Zs of its scaled Ritz vectors Zs = X·Q·diag(1/mu) and of the
+// vectors whose solve made it.
+struct ProjectedPencil {
+    std::vector<double> k, m;
+    std::vector<double> q, mu;
+    std::vector<double> ritz_mass;
+    std::vector<double> rhs_mass;
+    int iteration = 0;
+};
+
 // The subspace of the iteration: its vectors, the projected pencil and the ordered values of the
 // last Jacobi solution. x holds the right-hand sides before a solve and X = K⁻¹·Y after it; y keeps
-// M·X for the next right-hand sides.
+// M·X for the next right-hand sides; solved keeps the X of the solution before.
 class Subspace {
 public:
     Subspace(const SubspaceInput& input, const StiffnessAccess& stiffness, const SubspaceObservers& observers)
@@ -193,63 +195,89 @@ public:
         stiffness.project_unit_vectors(equations_, k_star_);
         x_ = VectorBlock(neq_, nq_);
         y_ = VectorBlock(neq_, nq_);
+        solved_ = VectorBlock(neq_, nq_);
         start_mass_vectors(m_star_, input.mass, neq_, 0, equations_, y_.values());
+        pending_rhs_mass_.assign(std::size_t(nq_), 0.0);
+        for (int j = 0; j < nq_; ++j)
+            if (equations_[j] > 0) {
+                x_(equations_[j] - 1, j) = 1.0;
+                pending_rhs_mass_[j] = std::abs(input.mass[std::size_t(equations_[j]) - 1]);
+            }
     }
 
     const std::vector<BaseEntry>& base_list() const { return base_list_; }
     std::span<const double> ordered() const { return ordered_; }
     int size() const { return nq_; }
+    int equation_count() const { return neq_; }
     int iteration() const { return iteration_; }
+    int in_round() const { return iteration_ - round_start_ + 1; }
     double measure() const { return measure_; }
     bool converged() const { return measure_ <= s_.tolerance; }
 
-    // To convergence or to the limit, which counts the iterations of this round.
-    void iterate()
+    // |lambda| of every subspace value, ascending.
+    std::vector<double> values() const
     {
+        std::vector<double> v(ordered_.size());
+        std::ranges::transform(ordered_, v.begin(), magnitude_of);
+        return v;
+    }
+
+    // The Jacobi solution of the projected pencil and the convergence measure of this iteration.
+    void rayleigh_ritz()
+    {
+        if (observers_.iteration_start) observers_.iteration_start(iteration_);
+        last_ = std::move(this_);
+        this_ = ProjectedPencil{k_star_, m_star_, {}, {}, {}, std::move(pending_rhs_mass_), iteration_};
+        jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
+        mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
+        order_ = order_eigenvalues(mu_);
+        ordered_.resize(std::size_t(nq_));
+        for (int i = 0; i < nq_; ++i) ordered_[i] = mu_[order_[i]];
+        this_.q = q_;
+        this_.mu = mu_;
+        // A bound on Zs'·|M|·Zs that holds for the vectors as the next right-hand sides form them
+        // (X·Q may cancel): (sum |q_aj| sqrt(M*_aa))² / mu_j².
+        this_.ritz_mass.assign(std::size_t(nq_), 0.0);
+        for (int j = 0; j < nq_; ++j) {
+            const double* qj = q_.data() + std::size_t(j) * nq_;
+            double s = 0.0;
+            for (int a = 0; a < nq_; ++a) s += std::abs(qj[a]) * std::sqrt(std::abs(this_.m[a]));
+            this_.ritz_mass[j] = s * s / (mu_[j] * mu_[j]);
+        }
+        measure_ = convergence_measure(in_round(), nq_, neq_, watched_, ordered_, previous_);
+        previous_ = ordered_;
+        if (observers_.eigenvalues) observers_.eigenvalues(iteration_, ordered_, measure_);
+    }
+
+    // The next iteration's solve and projection: Y = (M·X)·Q·diag(1/mu) keeps converged vectors at
+    // their size.
+    void step()
+    {
+        const std::vector<double> scaled = scale_eigenvectors(q_, mu_, nq_);
         std::vector<int> all_columns(static_cast<std::size_t>(nq_));
         std::iota(all_columns.begin(), all_columns.end(), 0);
-        for (;;) {
-            if (observers_.iteration_start) observers_.iteration_start(iteration_);
-            jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
-            mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
-            order_ = order_eigenvalues(mu_);
-            ordered_.resize(std::size_t(nq_));
-            for (int i = 0; i < nq_; ++i) ordered_[i] = mu_[order_[i]];
-            const int in_round = iteration_ - round_start_ + 1;
-            measure_ = convergence_measure(in_round, nq_, neq_, watched_, ordered_, previous_);
-            previous_ = ordered_;
-            if (observers_.eigenvalues) observers_.eigenvalues(iteration_, ordered_, measure_);
-            // A recovery round also goes on while the subspace holds fewer values below the shift
-            // than the count found there: a copy of a repeated value settles slowly, and a measure
-            // of changes can pass while it still lies above the shift.
-            const bool short_of_count = target_.count > 0 && in_round < s_.iteration_limit &&
-                                        subspace_values_below(ordered_, target_.shift) < target_.count;
-            if (!iteration_goes_on(measure_, s_.tolerance, in_round, s_.iteration_limit, nq_, neq_) && !short_of_count)
-                break;
-
-            // Y = (M·X)·Q·diag(1/mu) keeps converged vectors at their size.
-            const std::vector<double> scaled = scale_eigenvectors(q_, mu_, nq_);
-            multiply_by_columns(y_.values(), neq_, nq_, scaled, all_columns, x_.values());
-            solve_and_project();
-        }
+        std::swap(x_, solved_);
+        multiply_by_columns(y_.values(), neq_, nq_, scaled, all_columns, x_.values());
+        pending_rhs_mass_ = this_.ritz_mass;
+        solve_and_project();
     }
 
     // A subspace of only the wanted modes gains one place for a fresh vector when the model has
     // more equations with mass.
     bool room_for_one_more() const { return nq_ == nfreq_ && nq_ < std::min(neq_, mass_order_); }
 
-    // Starts recovery round `round` towards the count of eigenvalues below its shift: the wanted
-    // modes as found, then fixed pseudo-random vectors in every other place. False when no place is
-    // free.
-    bool open_round(int round, const SturmCheck& counted)
+    // Starts recovery round `round` towards a count of eigenvalues below its shift (none when the
+    // count is 0): the wanted modes as found, then fixed pseudo-random vectors in every other place.
+    // False when no place is free.
+    bool open_round(int round, const EigenvalueCount& towards)
     {
-        const std::int64_t count = counted.count;
         const std::vector<int> wanted(order_.begin(), order_.begin() + nfreq_);
         const VectorBlock kept = ritz_vectors(wanted);
         if (room_for_one_more()) ++nq_;
         if (nq_ == nfreq_) return false;
         x_ = VectorBlock(neq_, nq_);
         y_ = VectorBlock(neq_, nq_);
+        solved_ = VectorBlock(neq_, nq_);
         k_star_.assign(packed_length(nq_), 0.0);
         m_star_.assign(packed_length(nq_), 0.0);
         q_.assign(std::size_t(nq_) * nq_, 0.0);
@@ -257,16 +285,29 @@ public:
         PseudoRandom random(recovery_seed + std::uint64_t(round));
         for (int j = nfreq_; j < nq_; ++j)
             for (double& v : y_.column(j)) v = random.next();
+        pending_rhs_mass_.assign(std::size_t(nq_), 0.0);
+        for (int j = 0; j < nq_; ++j) {
+            const std::span<const double> column = y_.column(j);
+            for (int r = 0; r < neq_; ++r) pending_rhs_mass_[j] += std::abs(input_.mass[r]) * column[r] * column[r];
+        }
         multiply_by_mass(y_.values(), input_.mass, neq_, nq_, x_.values());
         // Every value the count puts below the shift must settle, not only the wanted ones.
+        const std::int64_t count = towards.count;
         watched_ = int(std::clamp<std::int64_t>(count, nfreq_, nq_));
         // A copy settles from above: the round goes on until the subspace holds the count below the
         // shift it was counted at.
-        target_ = count <= nq_ ? SturmCheck{counted.shift, count} : SturmCheck{};
+        target_ = count > 0 && count <= nq_ ? towards : EigenvalueCount{};
         round_start_ = iteration_ + 1;
         solve_and_project();
         return true;
     }
+
+    // A round that holds fewer values below the shift it aims at than were counted there.
+    bool short_of_target() const
+    {
+        return target_.count > 0 && subspace_values_below(ordered_, target_.shift) < target_.count;
+    }
+    const EigenvalueCount& target() const { return target_; }
 
     // The approximations of the given ordered modes: X0·Q before any solve (the rows of Q at the
     // base equations), X·Q after.
@@ -281,6 +322,92 @@ public:
             multiply_by_columns(x_.values(), neq_, nq_, q_, modes, vectors.values());
         }
         return vectors;
+    }
+
+    // Whether the Lehmann data of the solution before this one is at hand: it was solved in this
+    // round, and the products with |K| that bound the round-off can be formed.
+    bool has_grams() const { return in_round() >= 2 && !stiffness_.absolute_row_sums.empty(); }
+
+    // The Gram matrices of the scaled Ritz vectors of the solution before this one, whose solve
+    // made this pencil: Z'KZ and Z'MZ from the projected pencil, G from this one's K*. Their
+    // round-off bounds come from the products with |K| of the solved vectors of both solutions.
+    RitzGrams grams()
+    {
+        const ProjectedPencil& p = last_;
+        const ProjectedPencil& n = this_;
+        const int q = nq_;
+        const SmallMatrix ks = unpack(p.k, q), ms = unpack(p.m, q);
+        SmallMatrix qd(q), abs_qd(q);
+        for (int i = 0; i < q; ++i)
+            for (int j = 0; j < q; ++j) {
+                qd(i, j) = p.q[std::size_t(j) * q + i] / p.mu[j];
+                abs_qd(i, j) = std::abs(qd(i, j));
+            }
+        RitzGrams g;
+        g.kz = congruence(qd, ks);
+        g.mz = congruence(qd, ms);
+        g.g = unpack(n.k, q);
+
+        // Round-off of the projected entries: a solve is exact for K + dK, dK of the order of
+        // product_round_off·|K|, which moves X'·Y by X'·dK·X; the right-hand sides and the dot
+        // products by q eps and product_round_off of |X|'·|Y|, bounded through the masses
+        // (Cauchy-Schwarz).
+        const double rhs_round_off = product_round_off + q * eps;
+        const auto solve_error = [&](const SmallMatrix& abs_k, std::span<const double> m_star,
+                                     std::span<const double> rhs_mass) {
+            SmallMatrix e(q);
+            for (int a = 0; a < q; ++a)
+                for (int b = 0; b < q; ++b) {
+                    const double dot = std::max(std::sqrt(std::abs(m_star[a]) * rhs_mass[b]),
+                                                std::sqrt(std::abs(m_star[b]) * rhs_mass[a]));
+                    e(a, b) = product_round_off * abs_k(a, b) + rhs_round_off * dot;
+                }
+            return e;
+        };
+        SmallMatrix ek = solve_error(absolute_gram(solved_), p.m, p.rhs_mass);
+        SmallMatrix em(q);
+        for (int a = 0; a < q; ++a)
+            for (int b = 0; b < q; ++b) {
+                em(a, b) = product_round_off * std::sqrt(std::abs(ms(a, a) * ms(b, b)));
+                ek(a, b) += 4.0 * q * eps * std::abs(ks(a, b));
+                em(a, b) += 4.0 * q * eps * std::abs(ms(a, b));
+            }
+        g.kz_error = congruence(abs_qd, ek);
+        g.mz_error = congruence(abs_qd, em);
+        g.g_error = solve_error(absolute_gram(x_), n.m, n.rhs_mass);
+        return g;
+    }
+
+    // Relative round-off of a count's shift: how far the factorisation of K - s·M may move the
+    // eigenvalues of the Ritz vectors up to NFREQ + 1, 8 eps (|z|'|K||z| + lambda |z|'|M||z|) /
+    // z'Kz (|z|'|K||z| bounded through the row sums), and never below 1e3 eps.
+    double count_round_off()
+    {
+        const double floor = 1e3 * eps;
+        if (stiffness_.absolute_row_sums.empty()) return floor;
+        const int k = std::min(nfreq_ + 1, nq_);
+        const std::vector<int> modes(order_.begin(), order_.begin() + k);
+        const VectorBlock z = ritz_vectors(modes);
+        const std::span<const double> rows = stiffness_.absolute_row_sums;
+        double worst = 0.0;
+        for (int j = 0; j < k; ++j) {
+            const std::span<const double> column = z.column(j);
+            double num_k = 0.0, num_m = 0.0;
+            for (int r = 0; r < neq_; ++r) {
+                num_k += rows[r] * column[r] * column[r];
+                num_m += std::abs(input_.mass[r]) * column[r] * column[r];
+            }
+            // z'Kz from the projected stiffness and the eigenvector.
+            const std::size_t c = std::size_t(modes[j]);
+            double den = 0.0;
+            for (int a = 0; a < nq_; ++a)
+                for (int b = 0; b < nq_; ++b)
+                    den += this_.q[c * nq_ + a] * this_.k[packed_index(nq_, std::min(a, b), std::max(a, b))] *
+                           this_.q[c * nq_ + b];
+            if (!(den > 0.0)) return 0.5;
+            worst = std::max(worst, (num_k + magnitude_of(mu_[modes[j]]) * num_m) / den);
+        }
+        return std::min(8.0 * eps * worst + floor, 0.5);
     }
 
     // The wanted values, their shapes and mode factors.
@@ -310,6 +437,22 @@ private:
         accumulate_packed_product(m_star_, x_.values(), y_.values(), neq_, nq_);
     }
 
+    // A bound on |X|'·|K|·|X| of solved vectors: |x_a|'·|K|·|x_b| <= sqrt(R_a R_b) with
+    // R_a = sum of r_i x_ai², r the row sums of |K| (Cauchy-Schwarz with the weights |K_ij|).
+    SmallMatrix absolute_gram(const VectorBlock& x) const
+    {
+        std::vector<double> weighted(std::size_t(nq_), 0.0);
+        const std::span<const double> rows = stiffness_.absolute_row_sums;
+        for (int a = 0; a < nq_; ++a) {
+            const std::span<const double> column = x.column(a);
+            for (int r = 0; r < neq_; ++r) weighted[a] += rows[r] * column[r] * column[r];
+        }
+        SmallMatrix gram(nq_);
+        for (int a = 0; a < nq_; ++a)
+            for (int b = 0; b < nq_; ++b) gram(a, b) = std::sqrt(weighted[a] * weighted[b]);
+        return gram;
+    }
+
     const SubspaceInput& input_;
     const StiffnessAccess& stiffness_;
     const SubspaceObservers& observers_;
@@ -321,30 +464,76 @@ private:
     std::vector<BaseEntry> base_list_;
     std::vector<int> equations_;
     std::vector<double> k_star_, m_star_, q_;
-    VectorBlock x_, y_;
+    VectorBlock x_, y_, solved_;
     std::vector<double> mu_, ordered_, previous_;
     std::vector<int> order_;
+    ProjectedPencil this_, last_;
+    std::vector<double> pending_rhs_mass_;
     int iteration_ = 1;
     int round_start_ = 1;  // the iteration whose Jacobi solution opens the round
     int watched_;          // values the convergence measure follows
-    SturmCheck target_;    // in a recovery round: the count the subspace must reach below the shift
+    EigenvalueCount target_;  // in a recovery round: the count the subspace must reach below the shift
     double measure_ = 0.0;
 };
 
-// The counts of eigenvalues after the iteration, each step as the guide tells it: above the
-// cluster that ends the wanted values, the recovery rounds, under the last value and under its
-// band, and the cluster itself.
-class EigenCounts {
+// The iteration and the proof of its values, each step as the guide tells it.
+class CertifiedIteration {
 public:
-    EigenCounts(Subspace& subspace, const SubspaceInput& input, const StiffnessAccess& stiffness, SubspaceResult& result)
-        : subspace_(subspace), stiffness_(stiffness), result_(result), nfreq_(input.settings.frequencies),
-          tolerance_(input.settings.tolerance)
+    CertifiedIteration(Subspace& subspace, const SubspaceInput& input, const StiffnessAccess& stiffness,
+                       SubspaceResult& result)
+        : subspace_(subspace), stiffness_(stiffness), result_(result), s_(input.settings),
+          nfreq_(input.settings.frequencies), tolerance_band_(2.0 * input.settings.tolerance)
     {
+        // Lehmann's bounds need K positive definite and no negative mass; the counts alone then
+        // certify what they can.
+        lehmann_possible_ = !stiffness.absolute_row_sums.empty() && stiffness.negative_pivots == 0 &&
+                            std::ranges::none_of(input.mass, [](double m) { return m < 0.0; });
     }
 
-    // Eigenvalues below sigma against the values of the subspace below it; a shift that hits an
-    // eigenvalue moves up a little.
-    SturmCheck count(double sigma) const
+    void run();
+
+private:
+    enum class Outcome { exact, certified, last };
+
+    // The bounds of this iteration: Lehmann data, the round-off of a count and the band.
+    void refresh()
+    {
+        if (refreshed_ == subspace_.iteration()) return;
+        refreshed_ = subspace_.iteration();
+        grams_.reset();
+        if (lehmann_possible_ && subspace_.has_grams()) grams_ = subspace_.grams();
+        delta_ = subspace_.count_round_off();
+        // Where counts cannot be told apart within a quarter of the band, the band widens.
+        band_ = std::max({tolerance_band_, 4.0 * delta_, widened_});
+        coarse_ = band_ > tolerance_band_;
+    }
+
+    // The certificate at the band; values that only round-off keeps from it widen the band to
+    // what is proven of them, where the band is finer than widest_round_off_band.
+    Certificate evaluate()
+    {
+        const RitzGrams* grams = grams_ ? &*grams_ : nullptr;
+        Certificate c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+        if (!c.all && grams && band_ < widest_round_off_band) {
+            const Certificate probe =
+                evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_, round_off_probe);
+            double widest = band_;
+            for (std::size_t r = 0; r < std::size_t(nfreq_); ++r) {
+                if (c.certified[r] || !probe.certified[r] || !(c.lower[r] > 0.0)) continue;
+                const double proven = (theta_[r] / c.lower[r] - 1.0) * (1.0 + 1e-9);
+                if (proven <= widest_round_off_band) widest = std::max(widest, proven);
+            }
+            if (widest > band_) {
+                widened_ = band_ = widest;
+                coarse_ = true;
+                c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+            }
+        }
+        return c;
+    }
+
+    // A count of eigenvalues below sigma; a shift that hits an eigenvalue moves down a little.
+    std::int64_t count(double sigma)
     {
         const bool negative_pivots_seen = stiffness_.negative_pivots > 0;
         for (int move = 0;; ++move) {
@@ -354,111 +543,456 @@ public:
                 const std::optional<std::int64_t> below = stiffness_.count_below(-sigma);
                 count = below ? std::optional(*count - *below) : std::nullopt;
             }
-            if (count) return SturmCheck{sigma, *count, subspace_values_below(subspace_.ordered(), sigma)};
+            if (count) {
+                result_.counts.push_back({sigma, *count, subspace_values_below(subspace_.ordered(), sigma)});
+                facts_.push_back({sigma, *count});
+                return *count;
+            }
             if (move == sturm_shift_moves) report_solver_error(solve_zero_pivot);
-            sigma *= 1.0 + sturm_shift_step;
+            sigma *= 1.0 - sturm_shift_step;
         }
     }
 
-    // Above the cluster that ends the wanted values. True when nothing lacks there.
-    bool above_cluster()
+    bool decided(int value) const { return std::ranges::count(decided_, std::pair{rounds_, value}) > 0; }
+
+    // The count that settles value i: below theta_i by the band, it certifies it when no more
+    // eigenvalues lie below than values under i.
+    void decisive(int i)
     {
-        result_.check = count(sturm_shift(subspace_.ordered(), nfreq_, tolerance_));
-        return result_.check.missing() == 0;
+        decided_.emplace_back(rounds_, i);
+        count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
     }
 
-    // A cluster that no subspace of the rounds can hold: the rounds are for values missing below
-    // the last value and its copies.
-    bool beyond_any_round() const
+    // The values a count puts in question: not certified, and an eigenvalue of their rank lies
+    // below a shift at or under them.
+    std::vector<int> in_question(const Certificate& c) const
     {
-        return result_.check.count > subspace_.size() + (subspace_.room_for_one_more() ? 1 : 0);
+        std::vector<int> values;
+        for (int j = 0; j < nfreq_; ++j)
+            if (!c.certified[std::size_t(j)] && is_in_question(j)) values.push_back(j);
+        return values;
+    }
+    bool is_in_question(int j) const
+    {
+        return std::ranges::any_of(facts_, [&](const EigenvalueCount& f) {
+            return j < f.count && theta_[std::size_t(j)] >= f.shift;
+        });
     }
 
-    // Rounds from fresh vectors while values lack above the cluster, each to convergence or the
-    // limit, then counted again. True when nothing lacks after the last.
-    bool rounds()
+    // The first uncertified value that, at the rate its value changes, cannot settle within a
+    // quarter of the band before the round ends (Aitken's estimate of what is left).
+    std::optional<int> hopeless_value(const Certificate& c) const
     {
-        while (result_.recovery_rounds < eigen_recovery_rounds) {
-            if (!subspace_.open_round(result_.recovery_rounds + 1, result_.check)) return false;
-            ++result_.recovery_rounds;
-            subspace_.iterate();
-            result_.below_last.reset();
-            result_.below_band.reset();
-            if (above_cluster()) return true;
-            // No further round can hold such a cluster: it is enough that nothing lacks under it,
-            // once the round has settled. A value that has not (the round cut by its limit), or
-            // one held within the band, may stand in for a lower mode the next round would find.
-            if (beyond_any_round() && subspace_.measure() <= std::max(tolerance_, cluster_settled) &&
-                nothing_lacks_below_band())
-                return true;
+        if (history_.size() < 3) return std::nullopt;
+        const int left = s_.iteration_limit - subspace_.in_round();
+        const auto& h0 = history_[history_.size() - 3];
+        const auto& h1 = history_[history_.size() - 2];
+        const auto& h2 = history_.back();
+        for (int i = 0; i < nfreq_; ++i) {
+            if (c.certified[std::size_t(i)] || decided(i)) continue;
+            const double d1 = h1[i] / h2[i] - 1.0, d0 = h0[i] / h1[i] - 1.0;
+            if (!(d1 > 0.0) || !(d0 > 0.0)) continue;
+            const double rate = d1 / d0;
+            if (rate >= 1.0) return i;
+            const double rest = d1 * rate / (1.0 - rate);
+            if (rest <= band_ / 4.0) continue;
+            if (std::log(band_ / 4.0 / rest) / std::log(rate) > left) return i;
         }
-        return false;
+        return std::nullopt;
     }
 
-    // Just under the last value and its copies in the subspace (once per subspace). True when
-    // nothing lacks there.
-    bool below_last()
+    // Every value proven wrong or in question comes down at a rate (Aitken's estimate of what is
+    // left) that still moves it by more than a quarter of the band, and would bring it that close
+    // to its limit before the round ends.
+    bool still_converging(const Certificate& c) const
     {
-        if (!result_.below_last) result_.below_last = count(sturm_shift_below(subspace_.ordered(), nfreq_, sturm_least_reach));
-        return result_.below_last->missing() == 0;
-    }
-
-    // Nothing lacks under the last value, nor under its band when the subspace holds values in it.
-    bool nothing_lacks_below_band()
-    {
-        if (!below_last()) return false;
-        const std::span<const double> ordered = subspace_.ordered();
-        const double under_band = sturm_shift_under_band(ordered, nfreq_, tolerance_);
-        const double under_last = sturm_shift_below(ordered, nfreq_, sturm_least_reach);
-        if (subspace_values_below(ordered, under_band) == subspace_values_below(ordered, under_last)) return true;
-        result_.below_band = count(under_band);
-        return result_.below_band->missing() == 0;
-    }
-
-    // When values lack under the last value, also under the band that reaches twice the tolerance
-    // below it, where the iteration at this tolerance does not tell a value apart from the last one.
-    // True when nothing lacks below the band.
-    bool below_band()
-    {
-        if (below_last()) return true;
-        const std::span<const double> ordered = subspace_.ordered();
-        const double under_band = sturm_shift_under_band(ordered, nfreq_, tolerance_);
-        if (under_band < sturm_shift_below(ordered, nfreq_, sturm_least_reach)) result_.below_band = count(under_band);
-        return result_.below_band && result_.below_band->missing() == 0;
-    }
-
-    // The wanted values of the rounds that the first subspace lacked.
-    void found_since(std::span<const double> first_pass)
-    {
-        result_.found = values_not_in(subspace_.ordered().first(std::size_t(nfreq_)),
-                                      first_pass.first(std::size_t(nfreq_)), sturm_reach(tolerance_));
-    }
-
-    // The cluster of values that have settled: below its band the subspace holds every eigenvalue,
-    // and the rest of the count is the cluster's.
-    void last_cluster()
-    {
-        if (subspace_.measure() > std::max(tolerance_, cluster_settled)) return;
-        const std::span<const double> ordered = subspace_.ordered();
-        const double reach = sturm_reach(tolerance_);
-        const int subspace_below = subspace_values_below(ordered, sturm_shift_under_band(ordered, nfreq_, tolerance_));
-        std::int64_t in_cluster = result_.check.count - subspace_below;
-        // A cluster that fills the subspace to its end may go on past the shift: count it to the
-        // end of its band.
-        if (!cluster_end(ordered, nfreq_, tolerance_).next && in_cluster > nfreq_ - subspace_below) {
-            const double wanted = magnitude_of(ordered[std::size_t(nfreq_) - 1]);
-            in_cluster = std::max(in_cluster, count(wanted * (1.0 + reach)).count - subspace_below);
+        if (history_.size() < 4) return false;
+        const int left = s_.iteration_limit - subspace_.in_round();
+        const auto& h0 = history_[history_.size() - 3];
+        const auto& h1 = history_[history_.size() - 2];
+        const auto& h2 = history_.back();
+        bool any = false;
+        for (int j = 0; j < nfreq_; ++j) {
+            if (c.certified[std::size_t(j)] || !(c.wrong[std::size_t(j)] || is_in_question(j))) continue;
+            any = true;
+            const double d1 = h1[j] / h2[j] - 1.0, d0 = h0[j] / h1[j] - 1.0;
+            if (!(d1 > 0.0) || !(d0 > 0.0)) return false;
+            const double rate = d1 / d0;
+            if (rate >= 1.0) return false;
+            const double rest = d1 * rate / (1.0 - rate);
+            if (rest <= band_ / 4.0 || std::log(band_ / 4.0 / rest) / std::log(rate) > left) return false;
         }
-        result_.cluster = {in_cluster, nfreq_ - subspace_below};
+        return any;
     }
 
-private:
+    // The value that must still come below the shift the round aims at does not move towards it:
+    // at the rate it changes (Aitken's estimate of what is left) it stays above.
+    bool target_out_of_reach() const
+    {
+        // The first iteration of a round starts from pseudo-random vectors: its values say
+        // nothing of a rate.
+        const EigenvalueCount& target = subspace_.target();
+        if (history_.size() < 4) return false;
+        const std::size_t k = std::size_t(target.count) - 1;
+        const double h0 = history_[history_.size() - 3][k], h1 = history_[history_.size() - 2][k],
+                     h2 = history_.back()[k];
+        const double d1 = h1 / h2 - 1.0, d0 = h0 / h1 - 1.0;
+        if (!(d1 > 0.0)) return true;
+        if (!(d0 > 0.0)) return false;
+        const double rate = d1 / d0;
+        if (rate >= 1.0) return false;
+        return h2 / (1.0 + d1 * rate / (1.0 - rate)) > target.shift;
+    }
+
+    // Opens the next recovery round towards the largest count the subspace can hold that finds
+    // values lacking (else the smallest such count). False when no round can open.
+    bool open_round()
+    {
+        std::vector<EigenvalueCount> lacking;
+        for (const EigenvalueCount& f : facts_)
+            if (f.count > subspace_values_below(subspace_.ordered(), f.shift)) lacking.push_back(f);
+        const int room = subspace_.size() + (subspace_.room_for_one_more() ? 1 : 0);
+        const auto key = [](const EigenvalueCount& f) { return std::pair{f.count, f.shift}; };
+        EigenvalueCount towards{};
+        bool reachable = false;
+        for (const EigenvalueCount& f : lacking)
+            if (f.count <= room && (!reachable || key(f) > key(towards))) {
+                towards = f;
+                reachable = true;
+            }
+        if (!reachable && !lacking.empty()) towards = *std::ranges::min_element(lacking, {}, key);
+        if (rounds_ == 0) first_pass_.assign(subspace_.ordered().begin(), subspace_.ordered().end());
+        if (!subspace_.open_round(rounds_ + 1, towards)) return false;
+        ++rounds_;
+        counted_this_round_ = false;
+        tried_in_round_ = false;
+        questioned_ = false;
+        recounted_ = false;
+        history_.clear();
+        return true;
+    }
+
+    // Where to count: where the Lehmann bounds would certify the wanted values if the count
+    // matched the subspace. Failing that, where the gap above the wanted values is widest, once
+    // the round is at its limit or below the widest band, where round-off may be what keeps every
+    // shift from certifying (without Lehmann data, at once).
+    std::optional<double> shift_to_count(bool at_limit)
+    {
+        if (grams_) {
+            if (const std::optional<CertifyingShift> shift = certifying_shift(*grams_, theta_, nfreq_, band_, delta_)) {
+                if (shift->kind == ShiftKind::band) {
+                    decided_.emplace_back(rounds_, nfreq_ - 1);
+                    band_shifts_.push_back(shift->shift);
+                }
+                return shift->shift;
+            }
+        }
+        if (at_limit || !grams_ || band_ < widest_round_off_band) return widest_shift();
+        return std::nullopt;
+    }
+
+    // Half way from the last value within the band of the last wanted one to the next value.
+    double widest_shift() const
+    {
+        std::size_t e = std::size_t(nfreq_) - 1;
+        while (e + 1 < theta_.size() && theta_[e + 1] <= theta_[std::size_t(nfreq_) - 1] * (1.0 + band_)) ++e;
+        return e + 1 < theta_.size() ? theta_[e] + 0.5 * (theta_[e + 1] - theta_[e])
+                                     : theta_[e] * (1.0 + std::max(0.5, 4.0 * band_));
+    }
+
+    bool band_counted(double shift) const
+    {
+        return std::ranges::any_of(band_shifts_, [&](double s) { return std::abs(s / shift - 1.0) <= 1e-8; });
+    }
+
+    // After a round that ended unproven: counts for the values still open, at most three, those in
+    // question first (the highest first), each where it may prove the value wrong and where it
+    // may certify it.
+    void last_counts(Certificate& c);
+
+    void record(const Certificate& c, Outcome outcome);
+
     Subspace& subspace_;
     const StiffnessAccess& stiffness_;
     SubspaceResult& result_;
+    const EigenSettings& s_;
     int nfreq_;
-    double tolerance_;
+    double tolerance_band_;
+    bool lehmann_possible_ = false;
+
+    std::vector<double> theta_;          // |lambda| of the subspace, ascending
+    std::vector<EigenvalueCount> facts_;
+    std::optional<RitzGrams> grams_;
+    double delta_ = 0;
+    double band_ = 0;
+    double widened_ = 0;
+    bool coarse_ = false;
+    int refreshed_ = 0;
+
+    int rounds_ = 0;
+    bool counted_this_round_ = false;
+    bool tried_in_round_ = false;
+    bool questioned_ = false;  // a value was in question while it came down
+    bool recounted_ = false;   // the count after it came down was made
+    std::vector<std::pair<int, int>> decided_;  // (round, value) given a decisive count
+    std::vector<double> band_shifts_;
+    std::vector<std::vector<double>> history_;  // the values of each iteration of the round
+    std::vector<double> first_pass_;
 };
+
+void CertifiedIteration::run()
+{
+    Outcome outcome = Outcome::last;
+    bool first_cut = false;
+    Certificate c;
+    for (;;) {
+        subspace_.rayleigh_ritz();
+        theta_ = subspace_.values();
+        history_.push_back(theta_);
+        if (subspace_.size() == subspace_.equation_count()) {
+            outcome = Outcome::exact;
+            break;
+        }
+        const bool first_step = subspace_.in_round() == 1;
+        const bool at_limit = subspace_.in_round() >= s_.iteration_limit && !first_step;
+        bool settled = subspace_.converged() && !first_step;
+        if (subspace_.short_of_target() && !(settled && target_out_of_reach())) {
+            // The wanted values have settled while the round still lacks the count it aims at:
+            // a count where it would certify them, once a round.
+            if (settled && !counted_this_round_ && !tried_in_round_ && !at_limit) {
+                refresh();
+                if (grams_)
+                    if (const std::optional<double> shift = shift_to_count(false)) {
+                        count(*shift);
+                        tried_in_round_ = true;
+                        c = evaluate();
+                        if (c.all) {
+                            outcome = Outcome::certified;
+                            break;
+                        }
+                    }
+            }
+            settled = false;
+        }
+        if (first_step || !(settled || at_limit)) {
+            subspace_.step();
+            continue;
+        }
+        // Values that are not finite numbers leave nothing to count at; the caller stops on them.
+        if (!std::all_of(theta_.begin(), theta_.begin() + nfreq_, [](double t) { return std::isfinite(t); }))
+            return;
+        refresh();
+        c = evaluate();
+        if (c.all) {
+            outcome = Outcome::certified;
+            break;
+        }
+        if (!counted_this_round_) {
+            const std::optional<double> shift = shift_to_count(at_limit);
+            if (!shift) {
+                const std::optional<int> i = hopeless_value(c);
+                if (!i) {
+                    subspace_.step();
+                    continue;
+                }
+                decisive(*i);
+                c = evaluate();
+                if (c.all) {
+                    outcome = Outcome::certified;
+                    break;
+                }
+                if (!c.any_wrong()) {
+                    subspace_.step();
+                    continue;
+                }
+            } else {
+                // At the limit with no shift that would certify, or without Lehmann data, the count
+                // goes above the cluster of the last value.
+                const double sigma = *shift;
+                const std::int64_t counted = count(sigma);
+                counted_this_round_ = true;
+                c = evaluate();
+                // More eigenvalues below than values: the count under the last value by the band
+                // certifies the copies of it that the subspace cannot hold.
+                if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma)) {
+                    const double under = theta_[std::size_t(nfreq_) - 1] / ((1.0 + band_) * (1.0 - delta_));
+                    if (!band_counted(under)) {
+                        band_shifts_.push_back(under);
+                        decisive(nfreq_ - 1);
+                        c = evaluate();
+                    }
+                }
+                if (c.all) {
+                    outcome = Outcome::certified;
+                    break;
+                }
+            }
+        }
+        // A value proven wrong opens a round. Values in question get decisive counts, at most two
+        // a round; one left in question opens a round too.
+        bool go_round = c.any_wrong();
+        if (!go_round) {
+            int spent = int(std::ranges::count_if(decided_, [&](const auto& d) { return d.first == rounds_; }));
+            for (const int j : in_question(c)) {
+                if (spent >= 2) break;
+                if (decided(j)) continue;
+                decisive(j);
+                ++spent;
+                c = evaluate();
+                if (c.any_wrong() || c.all) break;
+            }
+            if (c.all) {
+                outcome = Outcome::certified;
+                break;
+            }
+            go_round = c.any_wrong() || !in_question(c).empty();
+        }
+        // A value proven wrong or in question that is still coming down fast enough to reach
+        // its eigenvalue within the round is iterated on: fresh vectors would start it again.
+        if (go_round && !at_limit && still_converging(c)) {
+            questioned_ = true;
+            subspace_.step();
+            continue;
+        }
+        if (!go_round && !at_limit) {
+            if (coarse_ || !grams_) break;
+            // A value in question has come down past the shift that questioned it: once more a
+            // round, a count where the vectors now at hand would certify.
+            if (questioned_ && !recounted_) {
+                recounted_ = true;
+                if (const std::optional<CertifyingShift> shift =
+                        certifying_shift(*grams_, theta_, nfreq_, band_, delta_)) {
+                    count(shift->shift);
+                    c = evaluate();
+                    if (c.all) {
+                        outcome = Outcome::certified;
+                        break;
+                    }
+                    go_round = c.any_wrong() || !in_question(c).empty();
+                }
+            }
+        }
+        if (!go_round && !at_limit) {
+            if (const std::optional<int> i = hopeless_value(c)) {
+                decisive(*i);
+                c = evaluate();
+                if (c.all) {
+                    outcome = Outcome::certified;
+                    break;
+                }
+                go_round = c.any_wrong();
+            }
+            if (!go_round) {
+                subspace_.step();
+                continue;
+            }
+        }
+        if (at_limit && !go_round) {
+            // Nothing proven wrong or in question: decisive counts rather than a round.
+            int spent = 0;
+            for (int j = 0; j < nfreq_ && spent < 2; ++j) {
+                if (c.certified[std::size_t(j)] || c.wrong[std::size_t(j)] || decided(j)) continue;
+                decisive(j);
+                ++spent;
+                c = evaluate();
+                if (c.all || c.any_wrong()) break;
+            }
+            if (c.all) {
+                outcome = Outcome::certified;
+                break;
+            }
+            bool question = false;
+            for (int j = 0; j < nfreq_; ++j) question = question || (!c.certified[std::size_t(j)] && is_in_question(j));
+            go_round = c.any_wrong() || question;
+            if (!go_round) break;
+        }
+        if (rounds_ == 0 && !subspace_.converged()) first_cut = true;
+        if (rounds_ < eigen_recovery_rounds && !first_cut && open_round()) continue;
+        break;
+    }
+    if (outcome == Outcome::last) {
+        refresh();
+        c = evaluate();
+        last_counts(c);
+    }
+    record(c, outcome);
+}
+
+void CertifiedIteration::last_counts(Certificate& c)
+{
+    constexpr int most = 3;
+    std::vector<int> tried;
+    for (int n = 0; n < most;) {
+        std::vector<int> todo;
+        for (int j = 0; j < nfreq_; ++j)
+            if (!c.certified[std::size_t(j)] && !c.wrong[std::size_t(j)] && std::ranges::count(tried, j) == 0)
+                todo.push_back(j);
+        if (todo.empty()) break;
+        std::vector<int> ordered;
+        for (auto j = todo.rbegin(); j != todo.rend(); ++j)
+            if (is_in_question(*j)) ordered.push_back(*j);
+        for (const int j : todo)
+            if (!is_in_question(j)) ordered.push_back(j);
+        // A value in question is counted first where the count may prove it wrong, then where it
+        // may certify it; another the other way round.
+        const int i = ordered.front();
+        const bool question = is_in_question(i);
+        tried.push_back(i);
+        for (int side = 0; side < 2 && n < most; ++side) {
+            if ((side == 0) == question)
+                count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 + delta_) * (1.0 + 8.0 * eps)));
+            else
+                decisive(i);
+            ++n;
+            c = evaluate();
+            if (c.certified[std::size_t(i)] || c.wrong[std::size_t(i)]) break;
+        }
+    }
+}
+
+void CertifiedIteration::record(const Certificate& c, Outcome outcome)
+{
+    const std::size_t n = std::size_t(nfreq_);
+    result_.recovery_rounds = rounds_;
+    result_.band = outcome == Outcome::exact ? tolerance_band_ : band_;
+    result_.band_widened = outcome != Outcome::exact && band_ > tolerance_band_;
+    result_.upper.assign(theta_.begin(), theta_.begin() + nfreq_);
+    for (const EigenvalueCount& f : facts_)
+        for (std::size_t r = 0; r < n && std::int64_t(r) < f.count; ++r)
+            result_.upper[r] = std::min(result_.upper[r], f.shift * (1.0 + delta_));
+    if (outcome == Outcome::exact) {
+        result_.lower.assign(theta_.begin(), theta_.begin() + nfreq_);
+        result_.certified.assign(n, 1);
+        result_.wrong.assign(n, 0);
+        return;
+    }
+    result_.lower = c.lower;
+    result_.certified = c.certified;
+    result_.wrong = c.wrong;
+    // The count that proves a value wrong with the most eigenvalues missing below it.
+    for (std::size_t i = 0; i < facts_.size(); ++i) {
+        const EigenvalueCount& f = facts_[i];
+        bool proves = false;
+        for (std::size_t j = 0; j < n && std::int64_t(j) < f.count; ++j)
+            proves = proves || (c.wrong[j] && theta_[j] >= f.shift * (1.0 + delta_) * (1.0 + band_) * (1.0 + 4.0 * eps));
+        if (proves && (!result_.proof || result_.counts[i].missing() > result_.proof->missing()))
+            result_.proof = result_.counts[i];
+    }
+    if (rounds_ > 0 && !result_.stops())
+        result_.found = values_not_in(subspace_.ordered().first(n), std::span(first_pass_).first(n), sturm_reach(s_.tolerance));
+    // Copies of the last value beyond the request, which a count above it within the band proves.
+    if (c.all) {
+        const double last = theta_[n - 1];
+        std::int64_t most = 0;
+        for (const EigenvalueCount& f : facts_)
+            if (f.shift <= last * (1.0 + band_) * (1.0 + delta_)) most = std::max(most, f.count);
+        if (most > nfreq_) {
+            const int under = int(std::count_if(theta_.begin(), theta_.begin() + nfreq_,
+                                                [&](double t) { return t < last / (1.0 + band_); }));
+            result_.cluster = {most - under, nfreq_ - under};
+        }
+    }
+}
 
 }  // namespace
 
@@ -468,28 +1002,20 @@ SubspaceResult run_subspace_iteration(const SubspaceInput& input, const Stiffnes
     SubspaceResult result;
     Subspace subspace(input, stiffness, observers);
     result.base_list = subspace.base_list();
-    subspace.iterate();
-    result.converged = subspace.converged();
-
-    // Values that are not finite numbers leave no shift to count at; the caller stops on them.
-    const double shift = sturm_shift(subspace.ordered(), input.settings.frequencies, input.settings.tolerance);
-    if (stiffness.count_below && std::isfinite(shift)) {
+    if (stiffness.count_below) {
         result.checked = true;
-        EigenCounts counts(subspace, input, stiffness, result);
-        const std::vector<double> first_pass(subspace.ordered().begin(), subspace.ordered().end());
-        bool settled = counts.above_cluster();
-        if (!settled && !result.count_only() && counts.beyond_any_round()) settled = counts.below_last();
-        // An iteration cut short by its limit is only counted: the user asked for no more
-        // iterations, and the count then tells whether the subspace lacks values below the shift.
-        if (!settled && !result.count_only()) {
-            settled = counts.rounds();
-            result.converged = subspace.converged();
+        CertifiedIteration(subspace, input, stiffness, result).run();
+    } else {
+        // Without counts the iteration runs to the change measure or the limit, unproven.
+        for (;;) {
+            subspace.rayleigh_ritz();
+            if (!iteration_goes_on(subspace.measure(), input.settings.tolerance, subspace.in_round(),
+                                   input.settings.iteration_limit, subspace.size(), subspace.equation_count()))
+                break;
+            subspace.step();
         }
-        // What the subspace still lacks above the shift may be only copies of the last value.
-        if (!settled) settled = counts.below_band();
-        if (result.recovery_rounds > 0 && settled) counts.found_since(first_pass);
-        if (settled) counts.last_cluster();
     }
+    result.converged = subspace.converged();
     subspace.finish(result);
     return result;
 }

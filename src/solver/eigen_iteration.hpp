@@ -46,38 +46,26 @@ struct StiffnessAccess {
     // 1-based equations; accumulate_start_stiffness does it block by block from the factors.
     std::function<void(std::span<const int> equations, std::span<double> k_star)> project_unit_vectors;
     // Eigenvalues below sigma, from the negative pivots of K - sigma·M; empty on a zero pivot.
-    // Without it no check follows the iteration.
+    // Without it no count follows the iteration.
     std::function<std::optional<std::int64_t>(double sigma)> count_below;
+    // Row sums of |K|, no less than those of the magnitudes of K's entries (the sum of the
+    // elements' magnitudes will do): the scale of the round-off of products with K. Without them
+    // only counts certify values.
+    std::vector<double> absolute_row_sums;
     // Negative pivots of K itself: eigenvalues below 0, which the iteration reaches by |lambda|.
     std::int64_t negative_pivots = 0;
 };
 
-// Rounds of iteration from fresh vectors after a check that finds eigenvalues missing.
+// Rounds of iteration from fresh vectors after a count that proves a value wrong.
 inline constexpr int eigen_recovery_rounds = 3;
 
 // Just above the cluster that ends the wanted values (the subspace values within reach of the
-// tolerance above lambda_NFREQ belong to it), and below the next value of the subspace. Values are
+// tolerance above lambda_NFREQ belong to it), and below the next value of the subspace, raised
+// where the report's six figures round the last value of the cluster up past it. Values are
 // |lambda| = |1/mu|; ordered_mu by descending |mu|.
-double cluster_bound(std::span<const double> ordered_mu, int frequencies, double tolerance);
-
-// The shift of the check: the cluster bound, raised where the report's six figures round the last
-// value of the cluster up past it, so that the count line reads above that value as printed.
 double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
 
-// A shift below the cluster: under the lowest subspace value within the relative reach below
-// lambda_NFREQ, and above the previous value of the subspace. A subspace that holds every
-// eigenvalue below it holds the lowest values up to there, whatever the count above the cluster
-// says of the other copies of the last one.
-double sturm_shift_below(std::span<const double> ordered_mu, int frequencies, double reach);
-
-// The shift under the band of the last value: under the lowest subspace value within reach of the
-// tolerance below lambda_NFREQ and under lambda_NFREQ·(1 - reach) itself, and above the previous
-// value of the subspace. Below it the subspace must hold every eigenvalue; within the band this
-// tolerance does not tell a lacking value from the last one.
-double sturm_shift_under_band(std::span<const double> ordered_mu, int frequencies, double tolerance);
-
-// Relative distance within which two eigenvalues are one for the check: twice the tolerance, and
-// never below 1e-6.
+// Relative distance within which two values are one: twice the tolerance, and never below 1e-6.
 double sturm_reach(double tolerance);
 
 // Values of found_mu with no value of earlier_mu within the reach, each earlier value matching one
@@ -90,7 +78,7 @@ int subspace_values_below(std::span<const double> ordered_mu, double sigma);
 struct SturmCheck {
     double shift = 0;          // sigma, as an eigenvalue omega²
     std::int64_t count = 0;    // eigenvalues with |lambda| below it
-    int subspace_below = 0;    // values of the final subspace below it
+    int subspace_below = 0;    // values of the subspace below it when it was counted
     std::int64_t missing() const { return count > subspace_below ? count - subspace_below : 0; }
 };
 
@@ -124,45 +112,46 @@ struct SubspaceResult {
     std::vector<double> mode_factors;  // 1 / signed largest component of each shape
     VectorBlock shapes;                // equation_count × NFREQ, not normalised
     bool converged = false;            // the measure reached the tolerance (or NQ = NEQ)
-    bool checked = false;              // a count of eigenvalues followed the iteration
-    SturmCheck check;                  // the last one above the cluster that ends the wanted values
-    // The counts below that cluster, made when the subspace lacks values below the shift above it:
-    // just under the last value and its copies, and, when values lack there, under the band of
-    // values within reach of the tolerance below it.
-    std::optional<SturmCheck> below_last;
-    std::optional<SturmCheck> below_band;
-    LastCluster cluster;               // of a converged iteration with nothing missing
+    bool checked = false;              // counts of eigenvalues proved the values
+    std::vector<SturmCheck> counts;    // every count of eigenvalues, in the order made
     int recovery_rounds = 0;
-    // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0 when
-    // the first check passed).
+    // Wanted eigenvalues that the first converged subspace lacked and the recovery found (0
+    // without rounds).
     std::int64_t found = 0;
 
-    // The first pass stopped at its limit: it is counted, and not recovered.
-    bool count_only() const { return checked && !converged && recovery_rounds == 0; }
-    // The check that decides: the lowest count made.
-    const SturmCheck& deciding_check() const
+    // What is proven of each reported value r: lambda_r >= lower[r]; certified, within the band
+    // of lambda_r; wrong, beyond it. The band is twice the tolerance, or wider when the counts
+    // cannot be told apart that finely (`band_widened`).
+    std::vector<double> lower;
+    std::vector<double> upper;         // lambda_r <= upper[r]: the value, or a count's shift below it
+    std::vector<char> certified;
+    std::vector<char> wrong;
+    double band = 0;
+    bool band_widened = false;
+    // The count that proves a value wrong (the most eigenvalues missing below its shift).
+    std::optional<SturmCheck> proof;
+    LastCluster cluster;               // copies of the last value beyond the request, certified
+
+    // A value proven wrong after rounds that settled: nothing more this subspace can do.
+    bool stops() const { return proof.has_value() && converged; }
+    // Values neither certified nor, where the job stops, proven wrong.
+    int unproven() const
     {
-        return below_band ? *below_band : below_last ? *below_last : check;
+        int n = 0;
+        for (std::size_t r = 0; r < certified.size(); ++r) n += !certified[r];
+        return stops() ? 0 : n;
     }
-    // Values missing below the cluster's band: the reported values are not the lowest ones.
-    std::int64_t missing() const { return checked ? deciding_check().missing() : 0; }
-    // Values lacking just under the last value but none below the band: copies of the last value
-    // the subspace holds a little high, or close values this tolerance does not separate.
-    std::int64_t unresolved() const { return below_band && below_band->missing() == 0 ? below_last->missing() : 0; }
 };
 
-// Runs the iteration to convergence or the iteration limit. When the stiffness can count
-// eigenvalues, counts them below a shift above the cluster that ends the wanted values; when the
-// subspace lacks some, iterates again from the converged vectors with the places beyond NFREQ (at
-// least one) on fixed pseudo-random vectors, each round to convergence or the limit of every value
-// the count puts below the shift, until the subspace holds the count below the shift counted, and
-// counts again, at most eigen_recovery_rounds times (none after an iteration cut short by its
-// limit). Values still lacking are counted again below the cluster and below its band: copies of
-// the last value beyond the subspace are no fault. A cluster larger than any subspace of the rounds
-// is counted below first; the rounds run only when that count finds a value missing, and end after
-// the first that has settled and leaves nothing missing there, nor under the band when the
-// subspace holds values in it. The caller reads a value still missing in `missing()`. Errors 43,
-// 50, 60.
+// Runs the iteration and proves the values it reports. When the change between iterations holds
+// (or NITEM ends a round), each value is certified when it lies within twice the tolerance of a
+// lower bound on the eigenvalue of its rank: Lehmann's bounds from the last solved basis, at the
+// shifts of counts of eigenvalues, and the counts themselves (no eigenvalue above a count lies
+// below its shift). Counts are made where they would certify; a value still unproven is iterated
+// on; a count that proves a value wrong (more eigenvalues below a shift than values) starts a
+// round from the wanted vectors with pseudo-random vectors in the other places, at most
+// eigen_recovery_rounds, none after a first pass cut short by its limit. The caller reads what
+// remains unproven in the result. Errors 43, 50, 60.
 SubspaceResult run_subspace_iteration(const SubspaceInput& input, const StiffnessAccess& stiffness,
                                       const SubspaceObservers& observers = {});
 

@@ -214,13 +214,31 @@ void list_count_line(Listing& listing, const SturmCheck& check)
     listing.list_line(line, 0, style_black);
 }
 
+// The values that are not proven within the band, each with the interval its eigenvalue is
+// proven to lie in.
+void list_unproven_values(Job& job, const SubspaceResult& result)
+{
+    Listing& listing = job.listing;
+    listing.list_line("ATTENZIONE! - Autovalori non Certificati entro la Tolleranza", 0, style_red);
+    for (std::size_t r = 0; r < result.certified.size(); ++r) {
+        if (result.certified[r]) continue;
+        ReportLine line;
+        line << "  Modo" << field_i(long(r) + 1, 4) << "  Calcolato" << shift_field(1.0 / std::abs(result.mu[r]))
+             << "  Esatto tra" << shift_field(result.lower[r]) << " e" << shift_field(result.upper[r]);
+        listing.list_line(line, 0, style_red);
+    }
+    listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
+    job.ui.message_box("ATTENZIONE!", "Autovalori non Certificati:" + field_i(result.unproven(), 5),
+                       BoxIcon::warning, BoxButtons::ok);
+}
+
 // After the iteration: a limit reached short of the tolerance, the counts of eigenvalues, modes
-// that the first subspace missed and the recovery found, and a request that ends inside a cluster.
-// Error 45 when values are still missing below the cluster that ends the wanted values.
+// that the first subspace missed and the recovery found, values that are not proven, and a request
+// that ends inside a cluster. Error 45 when a count proves a value wrong after rounds that settled.
 void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenSettings& settings)
 {
     Listing& listing = job.listing;
-    if (result.converged && !result.checked) return;
+    if (result.converged && result.counts.empty() && result.unproven() == 0) return;
     listing.list_line("", 2, 0);
     if (!result.converged) {
         ReportLine line;
@@ -231,9 +249,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
                            BoxIcon::warning, BoxButtons::ok);
     }
     if (!result.checked) return;
-    list_count_line(listing, result.check);
-    if (result.below_last) list_count_line(listing, *result.below_last);
-    if (result.below_band) list_count_line(listing, *result.below_band);
+    for (const SturmCheck& check : result.counts) list_count_line(listing, check);
     if (result.found > 0) {
         ReportLine found;
         found << "ATTENZIONE! - Ritrovati" << field_i(long(result.found), 5) << " Autovalori Mancanti alla Prima Convergenza";
@@ -241,27 +257,22 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         job.ui.message_box("ATTENZIONE!", "Ritrovati" + field_i(long(result.found), 5) + " Autovalori \nMancanti",
                            BoxIcon::warning, BoxButtons::ok);
     }
-    if (result.missing() > 0) {
-        listing.list_line(missing_line(result.missing(), result.deciding_check().shift), 0, style_red);
-        if (result.count_only()) {
-            // The iteration was cut short: the values are written as they stand, with this warning.
-            listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
-            job.ui.message_box("ATTENZIONE!", "Mancano" + field_i(long(result.missing()), 5) + " Autovalori",
-                               BoxIcon::warning, BoxButtons::ok);
-            return;
-        }
+    if (result.band_widened) {
+        // Counts cannot be told apart within this tolerance: the values are proven to the band
+        // that round-off leaves.
+        ReportLine line;
+        line << "ATTENZIONE! - Tolleranza Inferiore alla Precisione Ottenibile" << field_e(0.5 * result.band, 11, 4, 'D');
+        listing.list_line(line, 0, style_red);
+        job.ui.message_box("ATTENZIONE!",
+                           "Tolleranza Inferiore alla \nPrecisione Ottenibile" + field_e(0.5 * result.band, 11, 4, 'D'),
+                           BoxIcon::warning, BoxButtons::ok);
+    }
+    if (result.stops()) {
+        listing.list_line(missing_line(result.proof->missing(), result.proof->shift), 0, style_red);
         listing.list_line("Aumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante", 0, style_red);
         report_solver_error(eigen_missing_modes);
     }
-    if (result.unresolved() > 0) {
-        // Nothing lacks below the band of the last value: copies of it that the subspace holds a
-        // little high, or close values that this tolerance does not separate.
-        listing.list_line(missing_line(result.unresolved(), result.below_last->shift), 0, style_red);
-        listing.list_line("Entro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio", 0, style_red);
-        job.ui.message_box("ATTENZIONE!",
-                           "Mancano" + field_i(long(result.unresolved()), 5) + " Autovalori \nEntro la Tolleranza",
-                           BoxIcon::warning, BoxButtons::ok);
-    }
+    if (result.unproven() > 0) list_unproven_values(job, result);
     if (result.cluster.cut()) {
         // Which copies of the last value were kept decides a spectrum combination.
         ReportLine line;
@@ -332,6 +343,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
                                    BlockShape{neqb, status.max_bandwidth, 0}, nblock, neq, 0.0};
     StiffnessAccess access = stiffness.access();
     access.count_below = [&shifted](double sigma) { return count_negative_pivots(shifted, sigma); };
+    access.absolute_row_sums = absolute_row_sums(elements.source(element_values), neq);
 
     const SubspaceInput input{settings, mass, mass_ratio, given};
     const SubspaceResult result =

@@ -2,6 +2,7 @@
 #include "solver/sturm_count.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -55,6 +56,24 @@ std::optional<std::int64_t> count_negative_pivots(const ShiftedBandModel& model,
         ++first_live;
     }
     return pivots.count;
+}
+
+std::vector<double> absolute_row_sums(const ElementSource& elements, int equation_count)
+{
+    std::vector<double> sums(static_cast<std::size_t>(equation_count), 0.0);
+    for (std::size_t e = 0; e < elements.count; ++e) {
+        const ElementMatrices m = elements.matrices(e);
+        const int nd = int(m.location.size());
+        for (int c = 0; c < nd; ++c)
+            for (int i = 0; i <= c; ++i) {
+                const double v = std::abs(m.upper[std::size_t(c) * (c + 1) / 2 + i]);
+                const int a = m.location[i], b = m.location[c];
+                if (v == 0.0 || a <= 0 || b <= 0) continue;
+                sums[std::size_t(a) - 1] += v;
+                if (i != c) sums[std::size_t(b) - 1] += v;
+            }
+    }
+    return sums;
 }
 
 }  // namespace klt

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "solver/band_assembly.hpp"
 #include "solver/equation_block.hpp"
@@ -26,5 +27,9 @@ struct ShiftedBandModel {
 // assembled a pair at a time just before the first block that reaches them is factorised, and
 // dropped once factorised, so only the blocks one band reaches are held.
 std::optional<std::int64_t> count_negative_pivots(const ShiftedBandModel& model, double sigma);
+
+// The row sums of |K|, summed element by element from the magnitudes of their stiffness, so no
+// less than those of the assembled K: the scale of the round-off of products with K.
+std::vector<double> absolute_row_sums(const ElementSource& elements, int equation_count);
 
 }  // namespace klt
