@@ -478,7 +478,7 @@ std::string element_case_heading(const StresRun& run) {
     } else if (run.modal.rule >= 0) {
         h << "OUTPUT SFORZI - COMBIN. " << field_a(combination_rule_name(run.modal.rule), 8);
     } else {
-        h << "OUTPUT SFORZI - COMBIN. DBLSUM -  T=" << field_i(-run.modal.rule, 3) << " SEC";
+        h << "OUTPUT SFORZI - COMBIN. DBLSUM -  T=" << field_i(-std::int64_t{run.modal.rule}, 3) << " SEC";
     }
     return trimmed(h.text()) + run.element_pass.heading_suffix;
 }

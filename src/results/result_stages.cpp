@@ -30,7 +30,7 @@ std::string combination_text(int rule, std::string_view dbl) {
     if (rule >= 0)
         line << "COMBIN. " << combination_rule_name(rule);
     else
-        line << dbl << field_i(-rule, 3) << " SEC";
+        line << dbl << field_i(-std::int64_t{rule}, 3) << " SEC";
     return line.text();
 }
 

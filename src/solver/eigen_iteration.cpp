@@ -6,7 +6,6 @@
 #include <limits>
 #include <numeric>
 
-#include "job/fields.hpp"
 #include "job/solver_error.hpp"
 #include "solver/eigen_certificate.hpp"
 #include "solver/solve_sizing.hpp"
@@ -42,37 +41,6 @@ constexpr double widest_round_off_band = 1.0e-6;
 constexpr double round_off_probe = 1.0e-3;
 
 double magnitude_of(double mu) { return std::abs(1.0 / mu); }
-
-// A positive eigenvalue as the report prints it: six significant digits.
-double as_printed(double lambda)
-{
-    if (!std::isfinite(lambda) || lambda <= 0.0) return lambda;
-    std::uint64_t digits = 0;
-    int exponent = 0;
-    significant_digits(lambda, 6, digits, exponent);
-    return double(digits) * std::pow(10.0, exponent - 5);
-}
-
-// The last value of the cluster that ends the wanted values, and the next value of the subspace.
-struct ClusterEnd {
-    double end = 0;
-    std::optional<double> next;
-
-    // sigma, never more than half way to the next value.
-    double below_next(double sigma) const { return next ? std::min(sigma, end + 0.5 * (*next - end)) : sigma; }
-};
-
-ClusterEnd cluster_end(std::span<const double> ordered_mu, int frequencies, double tolerance)
-{
-    const int nq = int(ordered_mu.size());
-    const double reach = sturm_reach(tolerance);
-    const double wanted = magnitude_of(ordered_mu[std::size_t(frequencies) - 1]);
-    int last = frequencies - 1;
-    while (last + 1 < nq && magnitude_of(ordered_mu[std::size_t(last) + 1]) <= wanted * (1.0 + reach)) ++last;
-    ClusterEnd c{magnitude_of(ordered_mu[std::size_t(last)]), std::nullopt};
-    if (last + 1 < nq) c.next = magnitude_of(ordered_mu[std::size_t(last) + 1]);
-    return c;
-}
 
 // Fixed-seed generator (splitmix64): the same job gets the same vectors on every machine.
 class PseudoRandom {
@@ -114,13 +82,6 @@ int values_not_in(std::span<const double> found_mu, std::span<const double> earl
     }
     return missing;
 }
-
-double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance)
-{
-    const ClusterEnd c = cluster_end(ordered_mu, frequencies, tolerance);
-    return c.below_next(std::max(c.end, as_printed(c.end)) * (1.0 + sturm_least_reach));
-}
-
 
 int subspace_values_below(std::span<const double> ordered_mu, double sigma)
 {
@@ -710,6 +671,7 @@ private:
     // may certify it.
     void last_counts(Certificate& c);
 
+    void count_copies();
     void record(const Certificate& c, Outcome outcome);
 
     Subspace& subspace_;
@@ -915,7 +877,22 @@ void CertifiedIteration::run()
         c = evaluate();
         last_counts(c);
     }
+    if (c.all) count_copies();
     record(c, outcome);
+}
+
+void CertifiedIteration::count_copies()
+{
+    // A count above the wanted values found more eigenvalues than the subspace holds: how many of
+    // them are copies of the last value, within the band above it, takes a count of its own.
+    const double last = theta_[std::size_t(nfreq_) - 1];
+    const double band_top = last * (1.0 + band_);
+    bool beyond = false;
+    for (const EigenvalueCount& f : facts_) {
+        if (f.shift > last && f.shift <= band_top * (1.0 + delta_)) return;
+        beyond = beyond || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
+    }
+    if (beyond) count(band_top);
 }
 
 void CertifiedIteration::last_counts(Certificate& c)

@@ -59,12 +59,6 @@ struct StiffnessAccess {
 // Rounds of iteration from fresh vectors after a count that proves a value wrong.
 inline constexpr int eigen_recovery_rounds = 3;
 
-// Just above the cluster that ends the wanted values (the subspace values within reach of the
-// tolerance above lambda_NFREQ belong to it), and below the next value of the subspace, raised
-// where the report's six figures round the last value of the cluster up past it. Values are
-// |lambda| = |1/mu|; ordered_mu by descending |mu|.
-double sturm_shift(std::span<const double> ordered_mu, int frequencies, double tolerance);
-
 // Relative distance within which two values are one: twice the tolerance, and never below 1e-6.
 double sturm_reach(double tolerance);
 

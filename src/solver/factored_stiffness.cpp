@@ -143,6 +143,7 @@ StiffnessAccess FactoredStiffness::access() const
         .project_unit_vectors = [this](std::span<const int> equations,
                                        std::span<double> k_star) { project_unit_vectors(equations, k_star); },
         .count_below = {},
+        .absolute_row_sums = {},
         .negative_pivots = negative_pivots(),
     };
 }

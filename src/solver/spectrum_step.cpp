@@ -76,7 +76,7 @@ void print_card(Listing& listing, const SpectrumCard& card, const Excitation& ex
         constexpr std::string_view names[] = {"**SRSS**", "**CQC**", "**Grouping (10%)**", "**NRL-Sum**"};
         rule << names[card.rule];
     } else {
-        rule << "**Double Sum**, con durata" << field_i(-card.rule, 4) << " sec";
+        rule << "**Double Sum**, con durata" << field_i(-std::int64_t{card.rule}, 4) << " sec";
     }
     listing.list_line(rule, 0, style_dark_blue);
     skip(listing, 2);

@@ -39,6 +39,22 @@ struct Chain {
                 accumulate_start_stiffness(k_star, {values, rows, band, b * rows}, base);
             }
         };
+        access.absolute_row_sums.assign(std::size_t(n), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) access.absolute_row_sums[i] += std::abs(k(i, j));
+    }
+
+    // The chain's own count of eigenvalues below sigma.
+    std::int64_t count(double sigma) const
+    {
+        std::int64_t below = 0;
+        for (int r = 1; r <= n; ++r) below += frequency(r) * frequency(r) < sigma;
+        return below;
+    }
+    double frequency(int r) const
+    {
+        return 2.0 * std::sqrt(k(n - 1, n - 1) / mass[0]) *
+               std::sin((2 * r - 1) * std::numbers::pi / (2.0 * (2 * n + 1)));
     }
 
     SubspaceResult run(const EigenControlCard& card, SubspaceObservers observers = {})
@@ -142,59 +158,6 @@ TEST(SubspaceIteration, ModelWithoutMassIsError60)
     }
 }
 
-TEST(SturmShift, LiesAboveTheClusterOfTheLastWantedValueAndBelowTheNextValue)
-{
-    // lambda = 1, 2, 2.000001 (one cluster at the reach of 1e-6), 3: mu by descending |mu|.
-    const std::vector<double> mu = {1.0, 0.5, 1.0 / 2.000001, 1.0 / 3.0};
-    const double sigma = sturm_shift(mu, 2, 1e-9);
-    EXPECT_GT(sigma, 2.000001);
-    EXPECT_LT(sigma, 2.0001);
-    EXPECT_EQ(subspace_values_below(mu, sigma), 3);
-    // A wider tolerance reaches the value 3 as well; the shift then lies above it.
-    EXPECT_GT(sturm_shift(mu, 2, 0.3), 3.0);
-    // Without a next value the shift is just above the last one.
-    EXPECT_NEAR(sturm_shift(mu, 4, 1e-9), 3.0 * (1 + 1e-6), 1e-12);
-    // A next value closer than that: half way to it.
-    const std::vector<double> close = {1.0, 1.0 / 1.0000015};
-    EXPECT_NEAR(sturm_shift(close, 1, 1e-12), 1.00000075, 1e-12);
-}
-
-TEST(SturmShift, ReadsAboveTheLastValueAsPrintedAndBelowTheClusterUnderIt)
-{
-    // 144.74955 prints as 1.44750D+02: the shift lies above that, the cluster's own bound does not.
-    const std::vector<double> rounded_up = {1.0 / 100.0, 1.0 / 144.74955};
-    EXPECT_NEAR(cluster_bound(rounded_up, 2, 1e-9), 144.74955 * (1 + 1e-6), 1e-9);
-    EXPECT_NEAR(sturm_shift(rounded_up, 2, 1e-9), 144.75 * (1 + 1e-6), 1e-9);
-    const std::vector<double> rounded_down = {1.0 / 100.0, 1.0 / 144.74945};
-    EXPECT_EQ(sturm_shift(rounded_down, 2, 1e-9), cluster_bound(rounded_down, 2, 1e-9));
-
-    // lambda = 1, 2, 2.0000005, 3 asked for three: the cluster 2, 2.0000005 is counted from just
-    // below 2 (and below 2 as printed); a previous value closer than that: half way to it.
-    const std::vector<double> mu = {1.0, 0.5, 1.0 / 2.0000005, 1.0 / 3.0};
-    EXPECT_NEAR(sturm_shift_below(mu, 3, 1e-6), 2.0 * (1 - 1e-6), 1e-12);
-    EXPECT_EQ(subspace_values_below(mu, sturm_shift_below(mu, 3, 1e-6)), 1);
-    const std::vector<double> close = {1.0, 1.0 / 1.0000015};
-    EXPECT_NEAR(sturm_shift_below(close, 2, 1e-6), 1.00000075, 1e-12);
-}
-
-TEST(SturmShift, UnderTheBandReachesTwiceTheToleranceBelowTheLastValueAboveTheValueBefore)
-{
-    const double margin = 1 - 1e-6;
-    // lambda = 98.5, 99.74: at RTOL 5e-3 no other value lies in the band, which still reaches 1 %
-    // below the last value; at 1e-2 98.5 lies in it, and the band reaches below 98.5.
-    const std::vector<double> pair = {1 / 98.5, 1 / 99.74};
-    EXPECT_NEAR(sturm_shift_under_band(pair, 2, 5e-3), 99.74 * 0.99 * margin, 1e-9);
-    EXPECT_NEAR(sturm_shift_under_band(pair, 2, 1e-2), 99.74 * 0.98 * margin, 1e-9);
-    // A value just outside the band but above last·(1 - 2 RTOL): the shift lies just above it.
-    const std::vector<double> close = {1 / 99.005, 1 / 100.0};
-    EXPECT_NEAR(sturm_shift_under_band(close, 2, 5e-3), 99.005 * (1 + 1e-6), 1e-9);
-    // One closer to the band's lowest value than the margin: half way between them.
-    const std::vector<double> closer = {1 / 99.0099, 1 / 99.01, 1 / 100.0};
-    EXPECT_NEAR(sturm_shift_under_band(closer, 3, 5e-3), 99.00995, 1e-9);
-    // A tolerance whose band is no wider than the reach of copies: the shift under the copies.
-    EXPECT_EQ(sturm_shift_under_band(pair, 2, 1e-9), sturm_shift_below(pair, 2, 1e-6));
-}
-
 TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
 {
     // lambda: earlier 1, 2, 5; found 1, 2, 2, 3: one 2 and the 3 are new, the 5 was lost.
@@ -203,84 +166,95 @@ TEST(SturmShift, ValuesNotInAnEarlierSetAreMatchedOneToOne)
     EXPECT_EQ(values_not_in(earlier, earlier, 1e-6), 0);
 }
 
-TEST(SubspaceIteration, ACountThatNeverAgreesEndsAfterTheRecoveryRounds)
+TEST(SubspaceIteration, AWellSeparatedChainIsCertifiedAtItsFirstConvergenceWithOneCount)
 {
-    Chain chain(40, 100.0);
-    chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
-        int below = 0;  // the chain's own count, and one more that no subspace can hold
-        for (int r = 1; r <= chain.n; ++r) {
-            const double omega = 2.0 * 10.0 * std::sin((2 * r - 1) * std::numbers::pi / (2.0 * (2 * chain.n + 1)));
-            below += omega * omega < sigma;
+    for (const double tolerance : {1e-2, 1e-6}) {
+        SCOPED_TRACE(tolerance);
+        Chain plain(40, 100.0);
+        plain.access.count_below = {};
+        const SubspaceResult unchecked = plain.run({4, 0, 0, 0, 0, tolerance});
+        Chain chain(40, 100.0);
+        chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> { return chain.count(sigma); };
+        const SubspaceResult r = chain.run({4, 0, 0, 0, 0, tolerance});
+        EXPECT_EQ(r.iterations, unchecked.iterations);
+        EXPECT_EQ(r.mu, unchecked.mu);
+        ASSERT_EQ(r.counts.size(), 1u);
+        // Above the fourth value, at most half way to the fifth Ritz value.
+        EXPECT_GT(r.counts[0].shift, std::pow(chain.frequency(4), 2));
+        EXPECT_EQ(r.counts[0].count, 4);
+        EXPECT_EQ(r.unproven(), 0);
+        EXPECT_FALSE(r.stops());
+        for (int m = 0; m < 4; ++m) {
+            const double lambda = std::pow(chain.frequency(m + 1), 2);
+            EXPECT_LE(r.lower[m], lambda * (1 + 1e-12)) << "mode " << m + 1;
+            EXPECT_LE(1.0 / r.mu[m], r.lower[m] * (1 + 2 * tolerance)) << "mode " << m + 1;
         }
-        return below + 1;
-    };
-    const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
-    ASSERT_TRUE(r.checked);
-    EXPECT_EQ(r.recovery_rounds, eigen_recovery_rounds);
-    EXPECT_EQ(r.check.missing(), 1);
-    // Below the cluster of the last value the one too many is still there: missing.
-    ASSERT_TRUE(r.below_last.has_value());
-    EXPECT_EQ(r.missing(), 1);
-    EXPECT_EQ(r.found, 0);
-}
-
-// The chain's own count, with `copies` more eigenvalues at the fourth value: copies of the last
-// value asked for, which no start vector and no recovery reaches.
-std::int64_t chain_count_with_copies(int n, double sigma, int copies)
-{
-    std::int64_t below = 0;
-    double fourth = 0;
-    for (int r = 1; r <= n; ++r) {
-        const double omega = 2.0 * 10.0 * std::sin((2 * r - 1) * std::numbers::pi / (2.0 * (2 * n + 1)));
-        below += omega * omega < sigma;
-        if (r == 4) fourth = omega * omega;
     }
-    return below + (sigma > fourth ? copies : 0);
 }
 
-TEST(SubspaceIteration, CopiesOfTheLastValueAreNoFaultButACutCluster)
+TEST(SubspaceIteration, ACountThatNeverAgreesStopsOnProofAfterTheRoundsOrWarnsAfterALimit)
 {
     struct Case {
         const char* name;
-        int copies;
-        int rounds;  // a cluster larger than the subspace is counted below at once
+        int limit;
+        bool stops;  // only rounds that settled prove the set wrong for good
+        int rounds;
     };
-    const Case cases[] = {{"one copy more", 1, eigen_recovery_rounds}, {"more copies than the subspace holds", 20, 0}};
+    const Case cases[] = {{"rounds that settle", 0, true, eigen_recovery_rounds},
+                          {"a first pass cut by its limit", 2, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Chain chain(40, 100.0);
+        // The chain's own count, and one more eigenvalue near 0 that no subspace can hold.
+        chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> { return chain.count(sigma) + 1; };
+        const SubspaceResult r = chain.run({4, 0, 0, 0, c.limit, 1e-10});
+        ASSERT_TRUE(r.checked);
+        EXPECT_EQ(r.recovery_rounds, c.rounds);
+        EXPECT_EQ(r.stops(), c.stops);
+        ASSERT_TRUE(r.proof.has_value());
+        EXPECT_GE(r.proof->missing(), 1);
+        EXPECT_TRUE(r.wrong[3]);
+        EXPECT_EQ(r.unproven() > 0, !c.stops);
+        EXPECT_EQ(r.found, 0);
+    }
+}
+
+TEST(SubspaceIteration, CopiesOfTheLastValueBeyondTheRequestAreCertifiedAndTold)
+{
+    for (const int copies : {1, 20}) {
+        SCOPED_TRACE(copies);
+        Chain chain(40, 100.0);
+        // `copies` more eigenvalues at the fourth: copies of the last value asked for, which no
+        // start vector and no recovery reaches.
+        const double fourth = std::pow(chain.frequency(4), 2);
         chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
-            return chain_count_with_copies(chain.n, sigma, c.copies);
+            return chain.count(sigma) + (sigma > fourth ? copies : 0);
         };
         const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
         ASSERT_TRUE(r.checked);
-        EXPECT_EQ(r.recovery_rounds, c.rounds);
-        EXPECT_EQ(r.check.missing(), c.copies);
-        ASSERT_TRUE(r.below_last.has_value());
-        EXPECT_EQ(r.below_last->count, 3);
-        EXPECT_EQ(r.missing(), 0);
-        EXPECT_EQ(r.cluster.eigenvalues, 1 + c.copies);
+        EXPECT_FALSE(r.stops());
+        EXPECT_EQ(r.unproven(), 0);
+        EXPECT_EQ(r.cluster.eigenvalues, 1 + copies);
         EXPECT_EQ(r.cluster.reported, 1);
         EXPECT_TRUE(r.cluster.cut());
     }
 }
 
-TEST(SubspaceIteration, AZeroPivotMovesTheShiftUpAndCountsAgain)
+TEST(SubspaceIteration, AZeroPivotMovesTheShiftDownAndCountsAgain)
 {
     Chain chain(40, 100.0);
     std::vector<double> shifts;
     chain.access.count_below = [&](double sigma) -> std::optional<std::int64_t> {
         shifts.push_back(sigma);
         if (shifts.size() == 1) return std::nullopt;  // the first shift lands on an eigenvalue
-        return 4;
+        return chain.count(sigma);
     };
     const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
     ASSERT_EQ(shifts.size(), 2u);
-    EXPECT_GT(shifts[1], shifts[0]);
-    EXPECT_NEAR(shifts[1] / shifts[0] - 1, 1e-9, 1e-12);
-    EXPECT_EQ(r.check.shift, shifts[1]);
-    EXPECT_EQ(r.check.missing(), 0);
-    EXPECT_EQ(r.recovery_rounds, 0);
+    EXPECT_NEAR(shifts[1] / shifts[0] - 1, -1e-9, 1e-12);
+    ASSERT_EQ(r.counts.size(), 1u);
+    EXPECT_EQ(r.counts[0].shift, shifts[1]);
+    EXPECT_EQ(r.unproven(), 0);
 }
 
 TEST(SubspaceIteration, WithNegativePivotsTheCountIsOfTheValuesWithinTheShiftEitherSide)
@@ -297,7 +271,7 @@ TEST(SubspaceIteration, WithNegativePivotsTheCountIsOfTheValuesWithinTheShiftEit
     const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
     ASSERT_GE(shifts.size(), 2u);
     EXPECT_EQ(shifts[1], -shifts[0]);
-    EXPECT_EQ(r.check.count, 4);
+    EXPECT_EQ(r.counts[0].count, 4);
 }
 
 }  // namespace

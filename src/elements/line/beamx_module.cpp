@@ -343,7 +343,7 @@ void set_station_data(ElementCard& c, CardReader& cards, const BeamxTables& tabl
         }
         return;
     }
-    if (std::abs(c.prop) > mode_station_limit) c.station_word = 0;
+    if (c.prop < -mode_station_limit || c.prop > mode_station_limit) c.station_word = 0;
     else if (c.prop == 0) c.station_word = g.nstat;
     else c.station_word = c.prop;
     if (c.station_word < 0) cards.next().read(std::span<double>(c.fractions));
