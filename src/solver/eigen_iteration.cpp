@@ -465,16 +465,25 @@ private:
         if (lehmann_possible_ && subspace_.has_grams()) grams_ = subspace_.grams();
         delta_ = subspace_.count_round_off();
         // Where counts cannot be told apart within a quarter of the band, the band widens.
-        band_ = std::max({tolerance_band_, 4.0 * delta_, widened_});
+        proof_band_ = std::max(tolerance_band_, 4.0 * delta_);
+        band_ = std::max(proof_band_, widened_);
         coarse_ = band_ > tolerance_band_;
     }
 
     // The certificate at the band; values that only round-off keeps from it widen the band to
-    // what is proven of them, where the band is finer than widest_round_off_band.
+    // what is proven of them, where the band is finer than widest_round_off_band. A widened band
+    // certifies more, but proves values wrong only as the band before it would.
     Certificate evaluate()
     {
         const RitzGrams* grams = grams_ ? &*grams_ : nullptr;
-        Certificate c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+        const Certificate proof = evaluate_certificate(theta_, grams, facts_, nfreq_, proof_band_, delta_);
+        const auto at_band = [&] {
+            if (band_ == proof_band_) return proof;
+            Certificate c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+            for (std::size_t r = 0; r < c.wrong.size(); ++r) c.wrong[r] = proof.wrong[r] && !c.certified[r];
+            return c;
+        };
+        Certificate c = at_band();
         if (!c.all && grams && band_ < widest_round_off_band) {
             const Certificate probe =
                 evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_, round_off_probe);
@@ -487,7 +496,7 @@ private:
             if (widest > band_) {
                 widened_ = band_ = widest;
                 coarse_ = true;
-                c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+                c = at_band();
             }
         }
         return c;
@@ -686,7 +695,8 @@ private:
     std::vector<EigenvalueCount> facts_;
     std::optional<RitzGrams> grams_;
     double delta_ = 0;
-    double band_ = 0;
+    double proof_band_ = 0;  // twice the tolerance, or four times the round-off of a count
+    double band_ = 0;        // the same, or wider where round-off keeps the bounds from it
     double widened_ = 0;
     bool coarse_ = false;
     int refreshed_ = 0;
@@ -883,15 +893,14 @@ void CertifiedIteration::run()
 
 void CertifiedIteration::count_copies()
 {
-    // A count above the wanted values found more eigenvalues than the subspace holds: how many of
-    // them are copies of the last value, within the band above it, takes a count of its own.
+    // A count above the wanted values found more eigenvalues than the subspace holds, or the
+    // subspace is full of values within the band of the last one: how many eigenvalues are copies
+    // of the last value, within the band above it, takes a count of its own.
     const double last = theta_[std::size_t(nfreq_) - 1];
     const double band_top = last * (1.0 + band_);
-    bool beyond = false;
-    for (const EigenvalueCount& f : facts_) {
-        if (f.shift > last && f.shift <= band_top * (1.0 + delta_)) return;
+    bool beyond = theta_.back() <= band_top;
+    for (const EigenvalueCount& f : facts_)
         beyond = beyond || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
-    }
     if (beyond) count(band_top);
 }
 
@@ -917,7 +926,7 @@ void CertifiedIteration::last_counts(Certificate& c)
         tried.push_back(i);
         for (int side = 0; side < 2 && n < most; ++side) {
             if ((side == 0) == question)
-                count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 + delta_) * (1.0 + 8.0 * eps)));
+                count(theta_[std::size_t(i)] / ((1.0 + proof_band_) * (1.0 + delta_) * (1.0 + 8.0 * eps)));
             else
                 decisive(i);
             ++n;
@@ -951,18 +960,29 @@ void CertifiedIteration::record(const Certificate& c, Outcome outcome)
         const EigenvalueCount& f = facts_[i];
         bool proves = false;
         for (std::size_t j = 0; j < n && std::int64_t(j) < f.count; ++j)
-            proves = proves || (c.wrong[j] && theta_[j] >= f.shift * (1.0 + delta_) * (1.0 + band_) * (1.0 + 4.0 * eps));
+            proves = proves ||
+                     (c.wrong[j] && theta_[j] >= f.shift * (1.0 + delta_) * (1.0 + proof_band_) * (1.0 + 4.0 * eps));
         if (proves && (!result_.proof || result_.counts[i].missing() > result_.proof->missing()))
             result_.proof = result_.counts[i];
     }
     if (rounds_ > 0 && !result_.stops())
         result_.found = values_not_in(subspace_.ordered().first(n), std::span(first_pass_).first(n), sturm_reach(s_.tolerance));
-    // Copies of the last value beyond the request, which a count above it within the band proves.
+    // Copies of the last value beyond the request: a count within the band above it proves them,
+    // and so does the certificate of the subspace values within the band that the request left.
     if (c.all) {
         const double last = theta_[n - 1];
         std::int64_t most = 0;
         for (const EigenvalueCount& f : facts_)
             if (f.shift <= last * (1.0 + band_) * (1.0 + delta_)) most = std::max(most, f.count);
+        std::size_t held = n;
+        while (held < theta_.size() && theta_[held] <= last * (1.0 + band_)) ++held;
+        if (held > n) {
+            const Certificate copies =
+                evaluate_certificate(theta_, grams_ ? &*grams_ : nullptr, facts_, int(held), band_, delta_);
+            std::size_t certified = n;
+            while (certified < held && copies.certified[certified]) ++certified;
+            most = std::max(most, std::int64_t(certified));
+        }
         if (most > nfreq_) {
             const int under = int(std::count_if(theta_.begin(), theta_.begin() + nfreq_,
                                                 [&](double t) { return t < last / (1.0 + band_); }));

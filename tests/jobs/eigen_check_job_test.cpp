@@ -1,5 +1,6 @@
-// EIGEN's count of eigenvalues after convergence: whole jobs whose start vectors miss modes, against
-// a dense eigensolution of the matrices the job assembled from its own element records.
+// EIGEN's proof of the values it reports: whole jobs whose start vectors miss modes, close and
+// repeated modes, against a dense eigensolution of the matrices the job assembled from its own
+// element records.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/control_file.hpp"
@@ -292,33 +294,98 @@ ClusterWarning cluster_warning(const std::string& report)
     return {std::stoi(report.substr(at + label.size(), 5)), std::stoi(report.substr(at + label.size() + 17, 5))};
 }
 
+// Every count line: the shift as printed (eight figures) and the count.
+std::vector<std::pair<double, int>> count_lines(const std::string& report)
+{
+    std::vector<std::pair<double, int>> lines;
+    for (int which = 0;; ++which) {
+        const auto line = check_line(report, which);
+        if (line.second < 0) return lines;
+        lines.push_back(line);
+    }
+}
+
+// Each count is what the dense eigenvalues say for its shift, read to the eight figures printed.
+void expect_counts_agree(const std::string& report, const std::vector<double>& dense)
+{
+    for (const auto& [shift, count] : count_lines(report)) {
+        const auto below = [&](double s) { return int(std::ranges::count_if(dense, [&](double l) { return l < s; })); };
+        EXPECT_GE(count, below(shift * (1 - 1e-7))) << "shift " << shift;
+        EXPECT_LE(count, below(shift * (1 + 1e-7))) << "shift " << shift;
+    }
+}
+
+// The modes the warning of values not certified names, each with its interval as printed.
+struct NamedValue {
+    int mode = 0;
+    double low = 0, high = 0;
+};
+
+std::vector<NamedValue> named_values(const std::string& report)
+{
+    std::vector<NamedValue> named;
+    const auto at = report.find("ATTENZIONE! - Autovalori non Certificati entro la Tolleranza\n");
+    if (at == std::string::npos) return named;
+    std::istringstream lines(report.substr(report.find('\n', at) + 1));
+    for (std::string line; std::getline(lines, line) && line.starts_with("  Modo");) {
+        std::ranges::replace(line, 'D', 'E');
+        NamedValue v;
+        v.mode = std::stoi(line.substr(6, 4));
+        v.low = std::stod(line.substr(47, 14));
+        v.high = std::stod(line.substr(63, 14));
+        named.push_back(v);
+    }
+    return named;
+}
+
+// The band the values are proven within: twice the tolerance, RTOL 0 read as 0.01.
+double band_of(double tolerance) { return 2 * (tolerance > 0 ? tolerance : 0.01); }
+
+// Each reported value at or above its eigenvalue and within the band, unless the warning names it,
+// whose interval then holds the eigenvalue.
+void expect_values_proven(const CheckRun& r, int frequencies, double band)
+{
+    const std::vector<NamedValue> named = named_values(r.job.report);
+    ASSERT_GE(r.dense.size(), std::size_t(frequencies));
+    for (int m = 0; m < frequencies; ++m) {
+        const double value = 1.0 / r.modes.mu[std::size_t(m)], exact = r.dense[std::size_t(m)];
+        EXPECT_GE(value, exact * (1 - 1e-9)) << "mode " << m + 1;
+        const auto warned = std::ranges::find(named, m + 1, &NamedValue::mode);
+        if (warned == named.end()) {
+            EXPECT_LE(value, exact * (1 + band) * (1 + 1e-9)) << "mode " << m + 1 << " beyond the band, not named";
+        } else {
+            EXPECT_LE(warned->low, exact * (1 + 1e-7)) << "mode " << m + 1;
+            EXPECT_GE(warned->high, exact * (1 - 1e-7)) << "mode " << m + 1;
+        }
+    }
+}
+
 struct CheckCase {
     const char* name;
     std::string deck;
     int frequencies;
+    double tolerance;
     int found;               // modes the report says the first subspace lacked
     ClusterWarning cluster;  // the last wanted value's cluster, when the request ends inside it
     bool several_blocks = false;
 };
 
-TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
+TEST(EigenCheckJob, EveryWantedModeIsFoundAndCertified)
 {
     const CheckCase cases[] = {
-        {"strip", strip_deck(" 6 0 20 0 0 1e-10\n"), 6, 1, {}},
-        {"strip in several blocks", strip_deck(" 6 0 20 0 0 1e-10\n", 98), 6, 1, {}, true},
-        {"cross to the end of a cluster", cross_deck(" 16 0 0 0 0 1e-10\n"), 16, 1, {}},
-        {"cross into a cluster", cross_deck(" 14 0 0 0 0 1e-10\n"), 14, 0, {5, 3}},
-        {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 3, {}},
-        {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 0, {2, 1}},
-        {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 0, {2, 1}},
-        // The copy of the last wanted value is missing at first and settles only slowly: the
-        // recovery goes on until the count is reached instead of stopping with 45.
-        {"frame tower, one value in a subspace of one", frame_tower_deck(" 1 0 1 0 0 0\n"), 1, 1, {2, 1}},
-        {"frame tower, one value in a subspace of two", frame_tower_deck(" 1 0 2 0 0 0\n"), 1, 0, {2, 1}},
-        {"frame tower, five values in a subspace of seven", frame_tower_deck(" 5 0 7 0 0 0\n"), 5, 1, {2, 1}},
+        {"strip", strip_deck(" 6 0 20 0 0 1e-10\n"), 6, 1e-10, 1, {}},
+        {"strip in several blocks", strip_deck(" 6 0 20 0 0 1e-10\n", 98), 6, 1e-10, 1, {}, true},
+        {"cross to the end of a cluster", cross_deck(" 16 0 0 0 0 1e-10\n"), 16, 1e-10, 1, {}},
+        {"cross into a cluster", cross_deck(" 14 0 0 0 0 1e-10\n"), 14, 1e-10, 0, {5, 3}},
+        {"slab on bearings", slab_deck(" 6 0 0 0 0 1e-8\n"), 6, 1e-8, 3, {}},
+        {"tower, first of a pair", tower_deck(" 1 0 0 0 0 1e-8\n"), 1, 1e-8, 0, {2, 1}},
+        {"tower, pair after a pair", tower_deck(" 3 0 0 0 0 1e-6\n"), 3, 1e-6, 0, {2, 1}},
+        {"frame tower, one value in a subspace of one", frame_tower_deck(" 1 0 1 0 0 0\n"), 1, 0, 1, {2, 1}},
+        {"frame tower, one value in a subspace of two", frame_tower_deck(" 1 0 2 0 0 0\n"), 1, 0, 0, {2, 1}},
+        {"frame tower, five values in a subspace of seven", frame_tower_deck(" 5 0 7 0 0 0\n"), 5, 0, 1, {2, 1}},
         // The second sway is the pair 5-6: a request for five ends inside it, six take it whole.
-        {"frame tower, the request ends inside a pair", frame_tower_deck(" 5 0 0 0 0 1e-8\n"), 5, 0, {2, 1}},
-        {"frame tower, the request takes the whole pair", frame_tower_deck(" 6 0 0 0 0 1e-8\n"), 6, 0, {}},
+        {"frame tower, the request ends inside a pair", frame_tower_deck(" 5 0 0 0 0 1e-8\n"), 5, 1e-8, 0, {2, 1}},
+        {"frame tower, the request takes the whole pair", frame_tower_deck(" 6 0 0 0 0 1e-8\n"), 6, 1e-8, 0, {}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,27 +394,18 @@ TEST(EigenCheckJob, EveryWantedModeIsFoundAndMatchesTheDenseEigensolution)
         if (c.several_blocks) {
             EXPECT_GT(r.status.block_count, 2);
         }
-        ASSERT_GE(r.dense.size(), std::size_t(c.frequencies));
-        for (int m = 0; m < c.frequencies; ++m)
-            EXPECT_NEAR(std::sqrt(1.0 / r.modes.mu[std::size_t(m)] / r.dense[std::size_t(m)]), 1.0, 1e-6) << "mode " << m + 1;
-
-        // The count is what the dense eigenvalues say for the shift, printed to 6 figures.
-        const auto [shift, count] = check_line(r.job.report);
-        EXPECT_EQ(count, std::ranges::count_if(r.dense, [&](double l) { return l < shift * (1 + 5e-6); }));
-        EXPECT_GE(count, c.frequencies);
+        expect_values_proven(r, c.frequencies, band_of(c.tolerance));
+        EXPECT_THAT(r.job.report, Not(HasSubstr("non Certificati")));
+        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        expect_counts_agree(r.job.report, r.dense);
         if (c.found > 0) {
             EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Ritrovati" + field_i(c.found, 5) +
                                                 " Autovalori Mancanti alla Prima Convergenza\n"));
         } else {
             EXPECT_THAT(r.job.report, Not(HasSubstr("Ritrovati")));
         }
-        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
-        // A request that ends inside a cluster says so; below the cluster the count is of the modes reported.
-        const ClusterWarning warned = cluster_warning(r.job.report);
-        EXPECT_EQ(warned, c.cluster);
-        if (warned.eigenvalues > 0) {
-            EXPECT_EQ(count - warned.eigenvalues, c.frequencies - warned.reported);
-        }
+        // A request that ends inside a cluster says so, as a count within the band above it proves.
+        EXPECT_EQ(cluster_warning(r.job.report), c.cluster);
     }
 }
 
@@ -376,6 +434,7 @@ TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
         {"12 poles, eight modes", poles_deck(" 8 0 0 0 0 0\n"), 8, {24, 8}, pole},
         {"12 poles, twelve modes", poles_deck(" 12 0 0 0 0 0\n"), 12, {24, 12}, pole},
         {"12 poles, twelve modes in a subspace of 24", poles_deck(" 12 0 24 0 0 0\n"), 12, {24, 12}, pole},
+        {"12 poles, three modes at RTOL 1e-10", poles_deck(" 3 0 0 0 0 1e-10\n"), 3, {24, 3}, pole},
     };
     for (const RepeatedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,6 +442,7 @@ TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
         ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
         EXPECT_THAT(r.job.report, HasSubstr("Esecuzione Terminata Regolarmente"));
         EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        EXPECT_THAT(r.job.report, Not(HasSubstr("non Certificati")));
         ASSERT_GE(r.dense.size(), std::size_t(c.cluster.eigenvalues));
         // One value, repeated: the dense eigensolution has it as often as the cluster says.
         const double single = r.dense.front();
@@ -390,7 +450,7 @@ TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
         EXPECT_NEAR(r.dense[std::size_t(c.cluster.eigenvalues) - 1] / single, 1.0, 1e-9);
         for (int m = 0; m < c.frequencies; ++m)
             EXPECT_NEAR(1.0 / r.modes.mu[std::size_t(m)] / single, 1.0, 1e-6) << "mode " << m + 1;
-        EXPECT_EQ(check_line(r.job.report).second, c.cluster.eigenvalues);
+        expect_counts_agree(r.job.report, r.dense);
         EXPECT_EQ(cluster_warning(r.job.report), c.cluster);
         EXPECT_THAT(r.job.report, HasSubstr("\nPer Tutto il Gruppo: Numero di Frequenze =" +
                                             field_i(c.cluster.eigenvalues, 5) + " e Sottospazio Maggiore\n"));
@@ -398,7 +458,7 @@ TEST(EigenCheckJob, IdenticalPartsEndNormallyAndWarnOfTheCopiesLeftOut)
     }
 }
 
-// What lies at the edge of the last cluster: a mode within the tolerance below the last value, a
+// What lies at the edge of the last cluster: a mode within the band below the last value, a
 // cluster that runs past the subspace or past what the control card allows, values not settled.
 TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
 {
@@ -406,12 +466,11 @@ TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
         SCOPED_TRACE("a mode 0.5 % below the last value, default tolerance");
         const CheckRun r(hidden_pair_deck(" 2 0 2 0 0 0\n"), 2);
         ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
-        // Under the last value lie 98.5 and 99.5, and the subspace holds only 98.5; under 98.5, nothing.
-        const auto [under_last, count] = count_line(r.job.report, 1);
-        EXPECT_EQ(count, 2);
-        EXPECT_EQ(check_line(r.job.report, 2).second, 0);
-        EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Mancano    1 Autovalori Minori di" + under_last +
-                                            "\nEntro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio\n"));
+        // 100 stands for the pair at 99.5 within the band of 2 %, and is certified so; five
+        // eigenvalues lie within the band of the last value, 98.5 among them.
+        expect_values_proven(r, 2, 0.02);
+        EXPECT_THAT(r.job.report, Not(HasSubstr("non Certificati")));
+        expect_counts_agree(r.job.report, r.dense);
         EXPECT_EQ(cluster_warning(r.job.report), (ClusterWarning{5, 2}));
     }
     {
@@ -419,10 +478,9 @@ TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
         const CheckRun r(hidden_pair_deck(" 2 0 5 0 0 1e-10\n"), 2);
         ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
         ASSERT_EQ(r.dense.size(), 6u);
-        for (int m = 0; m < 2; ++m)
-            EXPECT_NEAR(1.0 / r.modes.mu[std::size_t(m)] / r.dense[std::size_t(m)], 1.0, 1e-6) << "mode " << m + 1;
+        expect_values_proven(r, 2, 2e-10);
         EXPECT_NEAR(r.dense[1], 99.5, 1e-9);
-        EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
+        EXPECT_THAT(r.job.report, Not(HasSubstr("ATTENZIONE!")));
     }
     {
         SCOPED_TRACE("twelve values 1e-5 apart, a subspace of nine");
@@ -440,82 +498,97 @@ TEST(EigenCheckJob, TheEdgesOfTheLastClusterAreToldApart)
     }
     {
         SCOPED_TRACE("an iteration cut short");
-        const test::DeckJob job(frame_tower_deck(" 1 0 0 0 1 0\n"));
-        ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
-        EXPECT_THAT(job.report, HasSubstr("Iterazioni Esaurite"));
-        EXPECT_NE(check_line(job.report).second, -1);
-        EXPECT_EQ(cluster_warning(job.report), ClusterWarning{});  // values not settled say nothing of it
+        const CheckRun r(frame_tower_deck(" 1 0 0 0 1 0\n"), 1);
+        ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+        EXPECT_THAT(r.job.report, HasSubstr("Iterazioni Esaurite"));
+        expect_values_proven(r, 1, 0.02);
+        EXPECT_EQ(cluster_warning(r.job.report), ClusterWarning{});  // values not certified say nothing of it
     }
 }
 
-// Values within twice the tolerance under the last one decide by the eigenvalues: the band below
-// it is counted whether or not other subspace values lie in it. Rounds end when nothing lacks, and
-// aim at the shift that was counted.
-TEST(EigenCheckJob, ValuesLackingWithinTheBandAreWarnedAndRoundsEndWhenNothingLacks)
+// Rows of oscillators whose close values a converged iteration used to report a few per cent
+// high with a count that agreed: each value is now within twice the tolerance of its eigenvalue,
+// or named with the interval its eigenvalue is proven in, or the job stops on a proof.
+TEST(EigenCheckJob, EveryValueIsCertifiedNamedOrProvenWrong)
 {
-    struct BandCase {
+    struct Row {
         const char* name;
-        std::string deck;
+        std::vector<double> springs, masses;
+        std::vector<std::tuple<int, int, double>> bars;  // nodes and E·A/L
+        std::string card;
         int frequencies;
-        double within;  // each value reported lies at most this far (relative) above its eigenvalue
-        int max_iterations;
-        bool warned;  // "Entro la Tolleranza"
+        double tolerance;
+        bool must_be_right;  // else a proven 45 or a warning may stand instead
     };
     std::vector<double> twelve_and_pair(12, 1000.0);
     twelve_and_pair.insert(twelve_and_pair.end(), {995.0, 995.0});
-    const BandCase cases[] = {
-        // 99.5 lacks, 0.24 % under the 99.74 reported, with no other subspace value in the band.
-        {"RTOL 5e-3", hidden_pair_deck(" 2 0 2 0 0 5e-3\n"), 2, 1e-2, 50, true},
-        {"RTOL 2e-3", hidden_pair_deck(" 2 0 2 0 0 2e-3\n"), 2, 4e-3, 50, true},
-        {"the lowest oscillator at 97", linked_pair_deck({970, 1000, 1000, 1000, 995, 995}, " 2 0 2 0 0 0\n"), 2,
-         2e-2, 50, true},
-        {"one value of four at 100", linked_pair_deck({1000, 1000, 1000, 1000, 995, 995}, " 1 0 1 0 0 0\n"), 1, 2e-2,
-         50, true},
-        // Thirteen values under the shift, more than any subspace of the rounds: the count under the
-        // last value passes after the first round.
-        {"twelve at 100 and the pair", linked_pair_deck(twelve_and_pair, " 2 0 0 0 0 1e-6\n"), 2, 2e-3, 60, false},
-        // The pair lacks under a cluster of three at 100 that no subspace of the rounds holds: a
-        // round that leaves a value within the band under the last one (99.98 for 99.5) has not
-        // found it, and the rounds go on.
-        {"the pair under a cluster, NQ 3", hidden_pair_deck(" 3 0 3 0 0 1e-3\n"), 3, 2e-3, 20, false},
-        // Rounds of two iterations from base equations that miss the lowest oscillator (50): a round
-        // cut by its limit has not settled, and the next one goes on towards 50.
-        {"rounds cut at two iterations", linked_pair_deck({1000, 1000, 1000, 1000, 1000, 500}, " 2 0 2 2 2 0\n1 2\n", false),
-         2, 2e-3, 20, false},
-        // 99.99965 and the pair at 99.99978, counted together under a shift that the print raises.
-        {"three near-equal oscillators", linked_pair_deck({999.9965, 999.9978, 999.9978}, " 1 0 1 0 0 1e-10\n"), 1,
-         1e-9, 20, false},
+    const Row rows[] = {
+        {"linked pair, RTOL 2e-3", {1000, 1000, 1000, 1000, 995, 995}, std::vector<double>(6, 10), {{5, 6, 1e5}},
+         "2 0 2 0 0 2e-3", 2, 2e-3, true},
+        {"linked pair, RTOL 1e-6", {1000, 1000, 1000, 1000, 995, 995}, std::vector<double>(6, 10), {{5, 6, 1e5}},
+         "2 0 2 0 0 1e-6", 2, 1e-6, false},
+        {"pair under eight", {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 990, 990}, std::vector<double>(10, 10),
+         {{9, 10, 1e5}}, "3 0 5 0 0 1e-3", 3, 1e-3, true},
+        {"pair under three, RTOL 1e-6", {1000, 1000, 1000, 995, 995}, std::vector<double>(5, 10), {{4, 5, 1e5}},
+         "2 0 2 0 0 1e-6", 2, 1e-6, false},
+        {"spread, nine", {879.7, 1026.7, 1263.6, 985.7, 1417.5, 1345.4, 1170.0, 547.4, 625.2},
+         {0.85, 3.95, 3.67, 0.66, 1.7, 4.77, 1.04, 3.67, 2.63}, {{7, 8, 1489.8}, {1, 9, 539.6}}, "3 0 4 0 0 0", 3, 0, true},
+        {"spread, seven", {586.3, 659.6, 1241.8, 1163.1, 773.6, 443.9, 1149.4}, {2.43, 4.82, 4.4, 2.67, 3.19, 4.15, 1.33},
+         {{1, 5, 626.2}}, "3 0 5 0 0 0", 3, 0, true},
+        {"spread, eleven",
+         {606.9, 1329.9, 544.0, 917.1, 1385.6, 617.6, 906.9, 519.5, 1128.0, 1087.2, 592.4},
+         {3.69, 0.59, 4.33, 3.13, 2.92, 4.18, 4.05, 2.49, 3.29, 2.59, 4.56},
+         {{3, 4, 180.5}, {4, 5, 176.8}, {1, 3, 1888.6}}, "7 0 8 0 0 0", 7, 0, true},
+        {"spread, nine with three bars", {477.4, 1092.0, 1144.9, 653.6, 1223.1, 892.4, 705.7, 1008.9, 1056.5},
+         {3.3, 4.16, 1.7, 4.52, 1.05, 4.19, 2.71, 1.11, 3.49}, {{5, 8, 427.2}, {2, 9, 1866.8}, {6, 7, 1762.7}},
+         "6 0 6 0 0 0", 6, 0, true},
+        {"spread, twelve",
+         {494.0, 531.9, 964.5, 740.7, 584.0, 1269.2, 1192.0, 880.2, 878.3, 407.4, 1024.5, 554.0},
+         {4.02, 1.83, 3.63, 3.43, 2.12, 2.09, 4.96, 3.07, 4.13, 2.31, 1.82, 3.74},
+         {{4, 10, 1824.6}, {8, 11, 988.3}, {5, 12, 1673.0}}, "2 0 2 0 0 1e-3", 2, 1e-3, true},
+        // Thirteen values under the wanted ones, more than any subspace of the rounds holds: the
+        // pair's value comes down by a factor 0.995 an iteration, and three rounds leave it some
+        // 1e-4 high, proven so.
+        {"twelve at 100 and the pair", twelve_and_pair, std::vector<double>(14, 10), {{13, 14, 1e5}}, "2 0 0 0 0 1e-6",
+         2, 1e-6, false},
+        // Rounds of two iterations from base equations that miss the lowest oscillator (50).
+        {"rounds cut at two iterations", {1000, 1000, 1000, 1000, 1000, 500}, std::vector<double>(6, 10), {},
+         "2 0 2 2 2 0\n1 2", 2, 0, false},
+        // 99.99965 and the pair at 99.99978.
+        {"three near-equal oscillators", {999.9965, 999.9978, 999.9978}, std::vector<double>(3, 10), {{2, 3, 1e5}},
+         "1 0 1 0 0 1e-10", 1, 1e-10, true},
     };
-    for (const BandCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CheckRun r(c.deck, c.frequencies);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ostringstream d;
+        const int n = int(row.springs.size());
+        d << "INPUT\nMolle\n" << n << " -2 0 0 1 0 0 0\n";
+        for (int i = 1; i <= n; ++i) d << i << " 0 1 1 1 1 1 " << i << " 0 0 0 0\n";
+        d << "BOUND\n7 " << n << " 0\n0 0 0 0 0 0 0 0\n";
+        for (int i = 1; i <= n; ++i) d << i << " -1 0 0 0 1 0 0 0 0 " << num(row.springs[std::size_t(i) - 1]) << '\n';
+        if (!row.bars.empty()) {
+            d << "TRUSS\n1 " << row.bars.size() << ' ' << row.bars.size() << '\n';
+            int p = 0;
+            for (const auto& [a, b, k] : row.bars) d << ++p << ' ' << num(k * std::abs(b - a)) << " 0 1 0 0 0\n";
+            for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
+            p = 0;
+            for (const auto& [a, b, k] : row.bars) d << ++p << ' ' << a << ' ' << b << ' ' << p << " 0 0\n";
+        }
+        d << "SOLVE\n";
+        for (int i = 1; i <= n; ++i) d << i << " 0 " << num(row.masses[std::size_t(i) - 1]) << " 0 0 0 0 0\n";
+        d << "0 0 0 0 0 0 0 0\nEIGEN\n" << row.card << "\nSTRES\n0\nEND\n";
+        const CheckRun r(d.str(), row.frequencies);
+        if (r.job.run.status == 45 && !row.must_be_right) {
+            // A proof: more eigenvalues below the shift the line names than the subspace holds.
+            EXPECT_THAT(r.job.report, HasSubstr("ATTENZIONE! - Mancano"));
+            EXPECT_THAT(r.job.report, Not(HasSubstr("Iterazioni Esaurite")));
+            continue;
+        }
         ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
-        EXPECT_LE(r.modes.iterations, c.max_iterations);
-        ASSERT_GE(r.dense.size(), std::size_t(c.frequencies));
-        for (int m = 0; m < c.frequencies; ++m) {
-            const double lambda = 1.0 / r.modes.mu[std::size_t(m)], exact = r.dense[std::size_t(m)];
-            EXPECT_GE(lambda, exact * (1 - 1e-9)) << "mode " << m + 1;
-            EXPECT_LE(lambda, exact * (1 + c.within)) << "mode " << m + 1;
-        }
-        // Every count line is what the dense eigenvalues say for its shift.
-        for (int line = 0;; ++line) {
-            const auto [shift, count] = check_line(r.job.report, line);
-            if (count < 0) break;
-            EXPECT_EQ(count, std::ranges::count_if(r.dense, [&](double l) { return l < shift; })) << "line " << line;
-        }
-        EXPECT_THAT(r.job.report, Not(HasSubstr("Aumentare la Dimensione Sottospazio")));
-        if (c.warned) {
-            // The band's count line follows the one under the last value, whose shift the warning names.
-            const auto [under_last, lacking] = count_line(r.job.report, 1);
-            EXPECT_NE(check_line(r.job.report, 2).second, -1);
-            EXPECT_THAT(r.job.report, HasSubstr(" Autovalori Minori di" + under_last +
-                                                "\nEntro la Tolleranza: Ridurre la Tolleranza o Aumentare il Sottospazio\n"));
-        } else {
-            EXPECT_THAT(r.job.report, Not(HasSubstr("Mancano")));
-        }
-        const ClusterWarning warned = cluster_warning(r.job.report);
-        if (warned.eigenvalues > 0) {
-            EXPECT_EQ(check_line(r.job.report).second - warned.eigenvalues, c.frequencies - warned.reported);
+        expect_values_proven(r, row.frequencies, band_of(row.tolerance));
+        expect_counts_agree(r.job.report, r.dense);
+        if (row.must_be_right) {
+            EXPECT_THAT(r.job.report, Not(HasSubstr("non Certificati")));
         }
     }
 }
@@ -530,35 +603,33 @@ TEST(EigenCheckJob, TheStripFindsItsInPlaneBendingAt032723)
         EXPECT_NEAR(1.0 / std::sqrt(r.modes.mu[std::size_t(m)]), omega[m], 0.5e-4) << "mode " << m + 1;
 }
 
-TEST(EigenCheckJob, AJobWithNothingMissingGainsOnlyTheCheckLine)
+TEST(EigenCheckJob, ASubspaceOfTheWholeModelNeedsNoCount)
 {
-    // Two masses, two equations: the subspace is the whole problem (NQ = NEQ).
+    // Two masses, two equations: the subspace is the whole problem (NQ = NEQ), its values exact.
     const test::DeckJob job(test::read_file_text(std::string(KELTRANO_EXAMPLES) + "/spring_chain_modes.dat"));
     ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
-    const double omega2 = 100.0 * (3 + std::sqrt(5.0)) / 2;  // the higher of the two
-    ReportLine line;
-    line << "Controllo Sturm - Numero Autovalori Minori di" << field_e(omega2 * (1 + 1e-6), 14, 7, 'D', true) << " ="
-         << field_i(2, 5);
-    EXPECT_THAT(job.report, HasSubstr("\n\n\n" + line.text() + "\n"));
+    EXPECT_THAT(job.report, Not(HasSubstr("Controllo Sturm")));
     EXPECT_THAT(job.report, Not(HasSubstr("ATTENZIONE!")));
 }
 
-TEST(EigenCheckJob, AnIterationCutShortWarnsAndStillWritesItsResults)
+TEST(EigenCheckJob, AnIterationCutShortNamesTheValuesItCannotCertifyAndStillWritesItsResults)
 {
-    const test::DeckJob job(tower_deck(" 3 0 0 0 2 1e-8\n"));
-    ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
+    const CheckRun r(tower_deck(" 3 0 0 0 2 1e-8\n"), 3);
+    ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
     const std::string label = "ATTENZIONE! - Iterazioni Esaurite - Tolleranza";
-    const auto at = job.report.find(label);
+    const auto at = r.job.report.find(label);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(job.report.substr(at + label.size() + 11, 22), " Richiesta 0.1000D-07\n");
-    // Counted all the same: after two iterations the third value (3231.39) is none of the modes yet
-    // and the second sway pair lies below it. The count below its cluster says that two are
-    // missing there, instead of passing the third value off as the third mode.
-    EXPECT_THAT(job.report, HasSubstr("Controllo Sturm - Numero Autovalori Minori di 3.2313940D+03 =    4\n"
-                                      "Controllo Sturm - Numero Autovalori Minori di 3.2313868D+03 =    4\n"
-                                      "ATTENZIONE! - Mancano    2 Autovalori Minori di 3.2313868D+03\n"
-                                      "Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio\n"));
-    EXPECT_THAT(job.report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  3"));
+    EXPECT_EQ(r.job.report.substr(at + label.size() + 11, 22), " Richiesta 0.1000D-07\n");
+    // After two iterations the third value is none of the modes yet: the second sway pair lies
+    // below it. It is named, with the interval its eigenvalue is proven in.
+    const std::vector<NamedValue> named = named_values(r.job.report);
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named.back().mode, 3);
+    expect_values_proven(r, 3, 2e-8);
+    expect_counts_agree(r.job.report, r.dense);
+    EXPECT_THAT(r.job.report, HasSubstr("\nAumentare il Numero Iterazioni Max o la Dimensione Sottospazio\n"));
+    EXPECT_THAT(r.job.run.err, HasSubstr("ATTENZIONE!: Autovalori non Certificati:"));
+    EXPECT_THAT(r.job.report, HasSubstr("TABELLA DEGLI AUTOVETTORI NORMALIZZATI - MODO  3"));
 }
 
 }  // namespace

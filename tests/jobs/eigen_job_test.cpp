@@ -335,11 +335,9 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     EXPECT_EQ(files.status.analysis_code, 3);
     EXPECT_EQ(files.status.subspace_size, 2);
     EXPECT_NEAR(files.modes.mu[0], 0.0261803399, 1e-10);
-    // The first run counts its eigenvalues; the restart neither iterates nor counts.
-    const std::string report = report_of(run);
-    const auto first = report.find("Controllo Sturm");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(report.find("Controllo Sturm", first + 1), std::string::npos);
+    // A subspace of the whole model is exact and needs no count; the restart neither iterates nor
+    // counts.
+    EXPECT_THAT(report_of(run), Not(HasSubstr("Controllo Sturm")));
 }
 
 struct ErrorCase {
@@ -376,20 +374,22 @@ TEST(EigenJob, StopsWithTheErrorOfTheCase)
 TEST(EigenJob, EigenvaluesStillMissingAfterTheRecoveryStopWithCode45)
 {
     // The count reads an element file a hundred times softer than the factored stiffness: far more
-    // eigenvalues lie below the shift than any subspace of the iteration can hold.
+    // eigenvalues lie below any shift than any subspace of the iteration can hold, and the rounds
+    // settle without finding them.
     TempDir dir;
     SolvedModel model = chain(40, 100.0, 1.0, 1, 40);
     model.element_file_scale = 0.01;
     write_solved_model(dir, model);
-    const auto run = run_eigen(dir, " 4 0 0 0 0 1e-10\n");
+    const auto run = run_eigen(dir, " 4 0 0 0 0 1e-6\n");
     EXPECT_EQ(run.status, 45);
     const std::string report = report_of(run);
-    EXPECT_THAT(report, HasSubstr("ATTENZIONE! - Mancano"));
-    // Counted again below the cluster of the last value: what is missing there stops the job.
-    const std::string label = "Controllo Sturm - Numero Autovalori Minori di";
-    const auto second = report.find(label, report.find(label) + 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_THAT(report, HasSubstr(" Autovalori Minori di" + report.substr(second + label.size(), 14) + "\n"));
+    EXPECT_THAT(report, Not(HasSubstr("Iterazioni Esaurite")));
+    // The line names a shift that was counted, and how many eigenvalues the subspace lacks below it.
+    const std::string label = "ATTENZIONE! - Mancano";
+    const auto at = report.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const std::string shift = report.substr(at + label.size() + 5 + 21, 14);
+    EXPECT_THAT(report, HasSubstr("Controllo Sturm - Numero Autovalori Minori di" + shift + " ="));
     EXPECT_THAT(report, HasSubstr("\nAumentare la Dimensione Sottospazio o Dare Equazioni Base sul Moto Mancante\n"));
     EXPECT_THAT(report, HasSubstr(solver_error_report_line(45)));
     EXPECT_THAT(run.out, HasSubstr("ATTENZIONE! - Mancano"));  // and on the screen
