@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -119,6 +120,13 @@ TEST(SpectrumJob, OscillatorGivesGTimesMOverKForEveryRule) {
     EXPECT_THAT(dblsum.report, HasSubstr("COMPOSIZIONE DEI MODI: **Double Sum**, con durata  10 sec\n"));
     EXPECT_THAT(dblsum.report, HasSubstr("SPOSTAMENTI E ROTAZIONI NODALI - SPETTRO DI RISPOSTA - COMBIN. DBLSUM  T= 10 SEC\n"));
     EXPECT_THAT(dblsum.report, HasSubstr("REAZIONI VINCOLARI - SPETTRO DI RISPOSTA - COMBIN. DBLSUM - T= 10 SEC\n"));
+    // The longest duration a card can hold: its negation passes 32 bits, and every field that
+    // prints it fills with stars.
+    Job longest(chain_deck(1, k, m, unit_card(std::numeric_limits<int>::min())));
+    ASSERT_EQ(longest.run.status, 0) << longest.run.err;
+    EXPECT_THAT(longest.report, HasSubstr("COMPOSIZIONE DEI MODI: **Double Sum**, con durata**** sec\n"));
+    EXPECT_THAT(longest.report, HasSubstr("COMBIN. DBLSUM  T=*** SEC\n"));
+    EXPECT_THAT(longest.report, HasSubstr("OUTPUT SFORZI - COMBIN. DBLSUM -  T=*** SEC"));
 }
 
 TEST(SpectrumJob, OscillatorReportTables) {
