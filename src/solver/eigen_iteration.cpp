@@ -502,9 +502,12 @@ private:
         return c;
     }
 
-    // A count of eigenvalues below sigma; a shift that hits an eigenvalue moves down a little.
+    // A count of eigenvalues below sigma; a shift that hits an eigenvalue moves down a little. A
+    // shift counted before is not counted again.
     std::int64_t count(double sigma)
     {
+        for (const EigenvalueCount& f : facts_)
+            if (f.shift == sigma) return f.count;
         const bool negative_pivots_seen = stiffness_.negative_pivots > 0;
         for (int move = 0;; ++move) {
             std::optional<std::int64_t> count = stiffness_.count_below(sigma);
@@ -549,69 +552,67 @@ private:
         });
     }
 
-    // The first uncertified value that, at the rate its value changes, cannot settle within a
-    // quarter of the band before the round ends (Aitken's estimate of what is left).
+    // How subspace value j comes down over the last three iterations of the round: its last
+    // relative step and the ratio of that step to the one before. The first iteration of a round
+    // starts from pseudo-random vectors and says nothing of a rate.
+    struct Descent {
+        double step = 0;
+        double rate = 0;
+        bool moving() const { return step > 0.0; }
+        bool settling() const { return moving() && rate > 0.0 && rate < 1.0; }
+        // Aitken's estimate of the relative way left, and the iterations until what is left
+        // falls to `close`; for a settling value.
+        double left() const { return step * rate / (1.0 - rate); }
+        double iterations_to(double close) const { return std::log(close / left()) / std::log(rate); }
+    };
+    std::optional<Descent> descent(std::size_t j) const
+    {
+        if (history_.size() < 4) return std::nullopt;
+        const double h0 = history_[history_.size() - 3][j], h1 = history_[history_.size() - 2][j], h2 = history_.back()[j];
+        const double d1 = h1 / h2 - 1.0, d0 = h0 / h1 - 1.0;
+        if (!std::isfinite(d1) || !std::isfinite(d0)) return std::nullopt;
+        return Descent{d1, d0 > 0.0 ? d1 / d0 : 0.0};
+    }
+
+    // The first uncertified value that, at the rate it comes down, cannot settle within a quarter
+    // of the band before the round ends.
     std::optional<int> hopeless_value(const Certificate& c) const
     {
-        if (history_.size() < 3) return std::nullopt;
         const int left = s_.iteration_limit - subspace_.in_round();
-        const auto& h0 = history_[history_.size() - 3];
-        const auto& h1 = history_[history_.size() - 2];
-        const auto& h2 = history_.back();
         for (int i = 0; i < nfreq_; ++i) {
             if (c.certified[std::size_t(i)] || decided(i)) continue;
-            const double d1 = h1[i] / h2[i] - 1.0, d0 = h0[i] / h1[i] - 1.0;
-            if (!(d1 > 0.0) || !(d0 > 0.0)) continue;
-            const double rate = d1 / d0;
-            if (rate >= 1.0) return i;
-            const double rest = d1 * rate / (1.0 - rate);
-            if (rest <= band_ / 4.0) continue;
-            if (std::log(band_ / 4.0 / rest) / std::log(rate) > left) return i;
+            const std::optional<Descent> d = descent(std::size_t(i));
+            if (!d || !d->moving() || !(d->rate > 0.0)) continue;
+            if (d->rate >= 1.0) return i;
+            if (d->left() > band_ / 4.0 && d->iterations_to(band_ / 4.0) > left) return i;
         }
         return std::nullopt;
     }
 
-    // Every value proven wrong or in question comes down at a rate (Aitken's estimate of what is
-    // left) that still moves it by more than a quarter of the band, and would bring it that close
-    // to its limit before the round ends.
+    // Every value proven wrong or in question comes down at a rate that still moves it by more
+    // than a quarter of the band, and would bring it that close to its limit before the round ends.
     bool still_converging(const Certificate& c) const
     {
-        if (history_.size() < 4) return false;
         const int left = s_.iteration_limit - subspace_.in_round();
-        const auto& h0 = history_[history_.size() - 3];
-        const auto& h1 = history_[history_.size() - 2];
-        const auto& h2 = history_.back();
         bool any = false;
         for (int j = 0; j < nfreq_; ++j) {
             if (c.certified[std::size_t(j)] || !(c.wrong[std::size_t(j)] || is_in_question(j))) continue;
             any = true;
-            const double d1 = h1[j] / h2[j] - 1.0, d0 = h0[j] / h1[j] - 1.0;
-            if (!(d1 > 0.0) || !(d0 > 0.0)) return false;
-            const double rate = d1 / d0;
-            if (rate >= 1.0) return false;
-            const double rest = d1 * rate / (1.0 - rate);
-            if (rest <= band_ / 4.0 || std::log(band_ / 4.0 / rest) / std::log(rate) > left) return false;
+            const std::optional<Descent> d = descent(std::size_t(j));
+            if (!d || !d->settling() || d->left() <= band_ / 4.0 || d->iterations_to(band_ / 4.0) > left) return false;
         }
         return any;
     }
 
     // The value that must still come below the shift the round aims at does not move towards it:
-    // at the rate it changes (Aitken's estimate of what is left) it stays above.
+    // at the rate it comes down it stays above.
     bool target_out_of_reach() const
     {
-        // The first iteration of a round starts from pseudo-random vectors: its values say
-        // nothing of a rate.
         const EigenvalueCount& target = subspace_.target();
-        if (history_.size() < 4) return false;
-        const std::size_t k = std::size_t(target.count) - 1;
-        const double h0 = history_[history_.size() - 3][k], h1 = history_[history_.size() - 2][k],
-                     h2 = history_.back()[k];
-        const double d1 = h1 / h2 - 1.0, d0 = h0 / h1 - 1.0;
-        if (!(d1 > 0.0)) return true;
-        if (!(d0 > 0.0)) return false;
-        const double rate = d1 / d0;
-        if (rate >= 1.0) return false;
-        return h2 / (1.0 + d1 * rate / (1.0 - rate)) > target.shift;
+        const std::optional<Descent> d = descent(std::size_t(target.count) - 1);
+        if (!d) return false;
+        if (!d->moving()) return true;
+        return d->settling() && history_.back()[std::size_t(target.count) - 1] / (1.0 + d->left()) > target.shift;
     }
 
     // Opens the next recovery round towards the largest count the subspace can hold that finds
@@ -636,6 +637,7 @@ private:
         ++rounds_;
         counted_this_round_ = false;
         tried_in_round_ = false;
+        round_facts_ = facts_.size();
         questioned_ = false;
         recounted_ = false;
         history_.clear();
@@ -649,7 +651,8 @@ private:
     std::optional<double> shift_to_count(bool at_limit)
     {
         if (grams_) {
-            if (const std::optional<CertifyingShift> shift = certifying_shift(*grams_, theta_, nfreq_, band_, delta_)) {
+            if (const std::optional<CertifyingShift> shift =
+                    certifying_shift(*grams_, values_ahead(), nfreq_, band_, delta_)) {
                 if (shift->kind == ShiftKind::band) {
                     decided_.emplace_back(rounds_, nfreq_ - 1);
                     band_shifts_.push_back(shift->shift);
@@ -659,6 +662,17 @@ private:
         }
         if (at_limit || !grams_ || band_ < widest_round_off_band) return widest_shift();
         return std::nullopt;
+    }
+
+    // The subspace values, those past the wanted ones that are still coming down taken where they
+    // are going: a count placed half way to the next value then still lies below its eigenvalue.
+    std::vector<double> values_ahead() const
+    {
+        std::vector<double> ahead = theta_;
+        for (std::size_t j = std::size_t(nfreq_); j < ahead.size(); ++j)
+            if (const std::optional<Descent> d = descent(j); d && d->settling())
+                ahead[j] = std::max(ahead[j] / (1.0 + d->left()), ahead[j - 1]);
+        return ahead;
     }
 
     // Half way from the last value within the band of the last wanted one to the next value.
@@ -693,6 +707,7 @@ private:
 
     std::vector<double> theta_;          // |lambda| of the subspace, ascending
     std::vector<EigenvalueCount> facts_;
+    std::size_t round_facts_ = 0;        // the first count of this round
     std::optional<RitzGrams> grams_;
     double delta_ = 0;
     double proof_band_ = 0;  // twice the tolerance, or four times the round-off of a count
@@ -893,15 +908,18 @@ void CertifiedIteration::run()
 
 void CertifiedIteration::count_copies()
 {
-    // A count above the wanted values found more eigenvalues than the subspace holds, or the
-    // subspace is full of values within the band of the last one: how many eigenvalues are copies
-    // of the last value, within the band above it, takes a count of its own.
+    // The subspace is full of values within the band of the last one, a count above it found
+    // eigenvalues the subspace lacks, or this round made no count above it: how many eigenvalues
+    // are copies of the last value, within the band above it, takes a count of its own.
     const double last = theta_[std::size_t(nfreq_) - 1];
     const double band_top = last * (1.0 + band_);
-    bool beyond = theta_.back() <= band_top;
-    for (const EigenvalueCount& f : facts_)
-        beyond = beyond || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
-    if (beyond) count(band_top);
+    bool copies = theta_.back() <= band_top, above = false;
+    for (std::size_t i = round_facts_; i < facts_.size(); ++i) {
+        const EigenvalueCount& f = facts_[i];
+        above = above || f.shift > last;
+        copies = copies || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
+    }
+    if (copies || !above) count(band_top);
 }
 
 void CertifiedIteration::last_counts(Certificate& c)
@@ -939,6 +957,7 @@ void CertifiedIteration::last_counts(Certificate& c)
 void CertifiedIteration::record(const Certificate& c, Outcome outcome)
 {
     const std::size_t n = std::size_t(nfreq_);
+    result_.converged = subspace_.converged();
     result_.recovery_rounds = rounds_;
     result_.band = outcome == Outcome::exact ? tolerance_band_ : band_;
     result_.band_widened = outcome != Outcome::exact && band_ > tolerance_band_;
