@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/eigen_certificate.hpp"
 #include "solver/eigen_steps.hpp"
 #include "solver/jacobi.hpp"
 
@@ -70,5 +71,28 @@ void bm_jacobi(benchmark::State& state)
     }
 }
 BENCHMARK(bm_jacobi)->Arg(12)->Arg(24)->Arg(98)->Unit(benchmark::kMillisecond);
+
+// Lehmann's bounds for one count on a basis of nq vectors near eigenvectors: the q³ work that the
+// search for a certifying shift repeats some tens of times.
+void bm_lehmann_bounds(benchmark::State& state)
+{
+    const int nq = int(state.range(0));
+    const auto noise = random_values(std::size_t(nq) * nq * 3, 5);
+    klt::RitzGrams g{klt::SmallMatrix(nq), klt::SmallMatrix(nq), klt::SmallMatrix(nq),
+                     klt::SmallMatrix(nq), klt::SmallMatrix(nq), klt::SmallMatrix(nq)};
+    for (int i = 0; i < nq; ++i) {
+        const double lambda = 1.0 + i;  // Kz = diag(lambda), Mz = I, G = diag(1/lambda), perturbed
+        for (int j = 0; j <= i; ++j) {
+            const double e = 1e-6 * noise[std::size_t(i) * nq + j];
+            g.kz(i, j) = g.kz(j, i) = (i == j ? lambda : 0.0) + e;
+            g.mz(i, j) = g.mz(j, i) = (i == j ? 1.0 : 0.0) + e;
+            g.g(i, j) = g.g(j, i) = (i == j ? 1.0 / lambda : 0.0) + e;
+            g.kz_error(i, j) = g.kz_error(j, i) = g.mz_error(i, j) = g.mz_error(j, i) = g.g_error(i, j) =
+                g.g_error(j, i) = 1e-15;
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(klt::lehmann_bounds(g, 1.0 / (nq / 2 + 0.5)));
+}
+BENCHMARK(bm_lehmann_bounds)->Arg(12)->Arg(28)->Arg(98)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -120,14 +120,13 @@ SmallMatrix congruence(const SmallMatrix& a, const SmallMatrix& b)
 
 // One solution of the projected pencil: K* and M* as projected (the Jacobi sweeps overwrite them
 // and drop couplings below their threshold), its eigenvectors and values, and for the round-off
-// bounds the diagonal of Zs'·M·Zs of its scaled Ritz vectors Zs = X·Q·diag(1/mu) and of the
-// vectors whose solve made it.
+// bounds a bound on the diagonal of Zs'·|M|·Zs of its scaled Ritz vectors Zs = X·Q·diag(1/mu) and
+// of the vectors whose solve made it.
 struct ProjectedPencil {
     std::vector<double> k, m;
     std::vector<double> q, mu;
     std::vector<double> ritz_mass;
     std::vector<double> rhs_mass;
-    int iteration = 0;
 };
 
 // The subspace of the iteration: its vectors, the projected pencil and the ordered values of the
@@ -188,7 +187,7 @@ public:
     {
         if (observers_.iteration_start) observers_.iteration_start(iteration_);
         last_ = std::move(this_);
-        this_ = ProjectedPencil{k_star_, m_star_, {}, {}, {}, std::move(pending_rhs_mass_), iteration_};
+        this_ = ProjectedPencil{k_star_, m_star_, {}, {}, {}, std::move(pending_rhs_mass_)};
         jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
         mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
         order_ = order_eigenvalues(mu_);
