@@ -224,6 +224,23 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
     return sums;
 }
 
+std::vector<HeldNodalLoad> held_nodal_loads(std::span<const NodalLoadRecord> records, const NodeTables& nodes) {
+    std::vector<HeldNodalLoad> held;
+    for (const NodalLoadRecord& rec : records) {
+        if (rec.load_case < 1) continue;
+        HeldNodalLoad h{.node = nodes.order[rec.position - 1], .load_case = rec.load_case};
+        bool any = false;
+        for (int d = 1; d <= dofs; ++d) {
+            // A tied or coupled freedom passed its value on; what stays on a held one is the support's.
+            if (nodes.equation(h.node, d) != 0 || rec.values[d - 1] == 0.0) continue;
+            h.values[d - 1] = rec.values[d - 1];
+            any = true;
+        }
+        if (any) held.push_back(h);
+    }
+    return held;
+}
+
 void build_load_blocks(std::span<const NodalLoadRecord> records, const NodeTables& nodes,
                        std::span<EquationBlock> blocks, std::span<double> masses) {
     if (blocks.empty()) return;

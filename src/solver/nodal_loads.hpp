@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "common/control_file.hpp"
 #include "job/carried_masses.hpp"
 #include "solver/equation_block.hpp"
 
@@ -83,6 +84,9 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
 // the diagonal drops.
 NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count,
                               const CarriedMasses& element_masses = {});
+
+// The static loads of the sums that stay on freedoms without an equation, by node position.
+std::vector<HeldNodalLoad> held_nodal_loads(std::span<const NodalLoadRecord> records, const NodeTables& nodes);
 
 // Puts the sums on their equations: the blocks' load columns and `masses` (NEQB per block), which
 // must start cleared.

@@ -172,7 +172,9 @@ void check_solution_finite(Listing& listing, std::span<const double> solution, c
 }
 
 // Factorisation, then back-substitution from the store, with the progress lines on the screen.
-FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count) {
+// The solution records are followed by the loads held by supports, when there are any.
+FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count,
+                                      std::span<const HeldNodalLoad> held) {
     Listing& listing = job.listing;
     RecordFile& control = job.units[work_unit::job_control];
     const BlockProgress show_blocks_left = [&listing](int left) { screen_blocks_left(listing, left); };
@@ -193,6 +195,7 @@ FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks,
         const std::vector<double> solution = solve_blocks(blocks, reduced_load_records(blocks), show_blocks_left);
         check_solution_finite(listing, solution, shape);
         write_block_records(control, solution, int(blocks.size()));
+        if (!held.empty()) control.write_bytes(encode_held_nodal_loads(held));
     }
     screen_line(listing, "Risoluzione Equazioni Completata!");
     return factored;
@@ -272,7 +275,7 @@ void solve(Job& job) {
     }
     list_assembly_report(job, stats, sizing, masses_used);
 
-    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq);
+    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq, held_nodal_loads(nodal_records, nodes));
     if (factored.pivots.count != 0) list_negative_pivots(job, factored.pivots);
 }
 
