@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -217,8 +218,8 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
             }
 
         ElementArrays view = e.view();
-        CarriedMasses carried;
-        view.carried = &carried;
+        LinkedMassTerms linked;
+        view.linked = &linked;
         apply_rigid_offsets(view, element_nodes, ndn, nodes.view());
         const int nd = nd0 + 2 * static_cast<int>(ties.size());
         ASSERT_EQ(view.freedoms, nd);
@@ -247,33 +248,31 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
             EXPECT_NE(rotations[0], rotations[1]);
         }
 
-        // What the masses carried to each master keep: m c c' over its freedoms, c the row of T
-        // (1 on the translation, the levers on its two rotations); a tied rotation's mass alone.
-        CarriedMasses want_carried;
+        // What the diagonal leaves out of the masses carried to each master: m c c' off its
+        // diagonal, over the master's freedoms that are equations, c the row of T (1 on the
+        // translation, the levers on its two rotations). A tied rotation's mass moves alone.
+        std::map<int, LinkedMassTerms::Block> want;
         for (std::size_t k = 0; k < ties.size(); ++k) {
             const Tie& tie = ties[k];
             std::array<double, 6> c{};
             c[tie.f - 1] = 1.0;
             for (int p = nd0 + 2 * static_cast<int>(k); p < nd0 + 2 * static_cast<int>(k) + 2; ++p)
                 c[e.codes[p] - 8 * tie.master - 1] = t[tie.j + p * nd0];
-            LinkedMasses& w = want_carried[tie.master];
-            for (int a = 0; a < 6; ++a)
-                for (int b = 0; b < 6; ++b) w.matrix[a][b] += before.masses[tie.j] * c[a] * c[b];
-        }
-        for (int i = 0; ndn == 6 && i < static_cast<int>(element_nodes.size()); ++i)
-            for (int f = 4; f <= 6; ++f) {
-                const int lm = before.location[i * ndn + f - 1];
-                if (lm < 0 && -lm <= coupled_node_offset)
-                    want_carried[-lm].matrix[f - 1][f - 1] += before.masses[i * ndn + f - 1];
-            }
-        ASSERT_EQ(carried.size(), want_carried.size());
-        for (const auto& [master, w] : want_carried) {
-            ASSERT_TRUE(carried.contains(master)) << master;
             for (int a = 0; a < 6; ++a)
                 for (int b = 0; b < 6; ++b)
-                    EXPECT_NEAR(carried[master].matrix[a][b], w.matrix[a][b], 1e-12)
-                        << "master " << master << " (" << a + 1 << ", " << b + 1 << ")";
+                    if (a != b && nodes.id(tie.master, a + 1) > 0 && nodes.id(tie.master, b + 1) > 0)
+                        want[tie.master][a][b] += before.masses[tie.j] * c[a] * c[b];
         }
+        EXPECT_TRUE(linked.across_nodes().empty());
+        for (const auto& [master, block] : linked.within_nodes()) {
+            const LinkedMassTerms::Block w = want.contains(master) ? want[master] : LinkedMassTerms::Block{};
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b)
+                    EXPECT_NEAR(block[a][b], w[a][b], 1e-12) << "master " << master << " (" << a + 1 << ", " << b + 1 << ")";
+        }
+        for (const auto& [master, w] : want)
+            if (std::ranges::any_of(w, [](const auto& r) { return std::ranges::any_of(r, [](double v) { return v != 0; }); }))
+                EXPECT_TRUE(linked.within_nodes().contains(master)) << master;
 
         auto tcol = [&](int i, int p) { return t[i + p * nd0]; };
         for (int q = 0; q < nd; ++q)
@@ -333,8 +332,8 @@ TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
             for (int i = 0; i <= p; ++i) e.stiffness[i + p * (p + 1) / 2] = 1.0 + i + 0.1 * p;
         }
         ElementArrays view = e.view();
-        CarriedMasses carried;
-        view.carried = &carried;
+        LinkedMassTerms linked;
+        view.linked = &linked;
         expand_plane_constraints(view, element_nodes, 2, ignore_x, nodes.view());
 
         ASSERT_EQ(view.freedoms, 12);
@@ -360,15 +359,17 @@ TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
             EXPECT_DOUBLE_EQ(e.k(0, 8 + a), c[a] * e.k(0, j)) << a;
         }
         // The masses of node 3 reach master 5 with the same levers: Y (3) couples to XX by
-        // -dZ = 5 and to ZZ by dX, Z (7) to XX by dY = -3 and to YY by -dX.
-        ASSERT_EQ(carried.size(), 1u);
-        const auto& m = carried[5].matrix;
-        EXPECT_DOUBLE_EQ(m[1][1], 3.0);
+        // -dZ = 5 and to ZZ by dX, Z (7) to XX by dY = -3 and to YY by -dX; the diagonal keeps
+        // the rest.
+        ASSERT_EQ(linked.within_nodes().size(), 1u);
+        EXPECT_TRUE(linked.across_nodes().empty());
+        const auto& m = linked.within_nodes().at(5);
+        EXPECT_DOUBLE_EQ(m[1][1], 0.0);
+        EXPECT_DOUBLE_EQ(m[3][3], 0.0);
         EXPECT_DOUBLE_EQ(m[1][3], 3.0 * 5.0);
         EXPECT_DOUBLE_EQ(m[1][5], 3.0 * dx);
         EXPECT_DOUBLE_EQ(m[2][3], 7.0 * -3.0);
         EXPECT_DOUBLE_EQ(m[2][4], 7.0 * -dx);
-        EXPECT_DOUBLE_EQ(m[3][3], 3.0 * 25.0 + 7.0 * 9.0);
         EXPECT_DOUBLE_EQ(m[3][5], 3.0 * 5.0 * dx);
         // The second pair also carries the first pair's cross terms: K(8, 10) = c1 of Z times K(8, 6).
         EXPECT_DOUBLE_EQ(e.k(8, 10), c[2] * e.k(8, 6));
