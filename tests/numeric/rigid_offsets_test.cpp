@@ -305,6 +305,114 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
     }
 }
 
+// Masses hanging off random nodes (tied, coupled, held or free in any mix), each node's rotations
+// carrying the point masses' own diagonal m (|d|^2 - d_c^2), as a BEAMX rigid zone puts them: what
+// the links record is their rigid-link matrix less the diagonal the transformed element carries,
+// summed by the freedom each equation belongs to. The rigid link is built from the dense
+// constraint of the transformed element: each mass moves as its node's translation plus the
+// node's rotation x its offset, through T.
+TEST(RigidOffsets, RandomHangingMassesRecordTheirLinkLessWhatTheDiagonalCarries) {
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        Nodes nodes(8);
+        int equation = 0;
+        for (int n = 1; n <= 8; ++n) {
+            nodes.x[n - 1] = value(rng), nodes.y[n - 1] = value(rng), nodes.z[n - 1] = value(rng);
+            for (int f = 1; f <= 6; ++f) {
+                switch (n <= 4 ? pick(0, 2) : pick(0, 4)) {
+                case 0: nodes.id(n, f) = 0; break;
+                case 3: nodes.id(n, f) = -pick(2, 4); break;
+                case 4: nodes.id(n, f) = coupled(pick(1, 4)); break;
+                default: nodes.id(n, f) = ++equation;
+                }
+            }
+        }
+        const std::vector<int> element_nodes{pick(5, 8), pick(1, 8)};
+        if (element_nodes[0] == element_nodes[1]) continue;
+        std::vector<Vec3> hang(2);
+        for (Vec3& d : hang)
+            if (pick(0, 3) > 0) d = {value(rng), value(rng), value(rng)};
+
+        const int nd0 = 12, cap = 24;
+        ElementStore e(nd0, cap, 0, 0);
+        fill_own_freedoms(e, nodes, element_nodes, 6);
+        std::array<double, 2> m{value(rng) + 3, value(rng) + 3};
+        for (int k = 0; k < 2; ++k) {
+            const Vec3& d = hang[std::size_t(k)];
+            for (int f = 0; f < 3; ++f) {
+                e.masses[6 * k + f] = m[std::size_t(k)];
+                e.masses[6 * k + 3 + f] = m[std::size_t(k)] * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - d[f] * d[f]);
+            }
+        }
+        const ElementStore before = e;
+        ElementArrays view = e.view();
+        LinkedMassTerms linked;
+        view.linked = &linked;
+        view.hanging = hang;
+        apply_rigid_offsets(view, element_nodes, 6, nodes.view());
+        const int nd = view.freedoms;
+
+        // T (nd0 x nd): each appended pair follows the tied translation before it in element order.
+        std::vector<double> t(std::size_t(nd0 * nd));
+        for (int p = 0; p < nd0; ++p) t[std::size_t(p + p * nd0)] = 1.0;
+        int appended = nd0;
+        for (int k = 0; k < 2; ++k)
+            for (int f = 1; f <= 3; ++f) {
+                const int lm = before.location[6 * k + f - 1];
+                if (!(lm < 0 && -lm <= coupled_node_offset)) continue;
+                const Vec3 slave = nodes.view().position(element_nodes[std::size_t(k)]);
+                const Vec3 master = nodes.view().position(-lm);
+                const Vec3 d{slave[0] - master[0], slave[1] - master[1], slave[2] - master[2]};
+                for (int p = appended; p < appended + 2; ++p) {
+                    Vec3 axis{};
+                    axis[std::size_t(e.codes[p] - 8 * -lm - 4)] = 1.0;
+                    t[std::size_t(6 * k + f - 1 + p * nd0)] = cross_product(axis, d)[std::size_t(f - 1)];
+                }
+                appended += 2;
+            }
+        ASSERT_EQ(appended, nd);
+
+        // By DOF code: the link's m r r' less the carried diagonal, over freedoms with equations.
+        std::map<std::pair<int, int>, double> want;
+        for (int k = 0; k < 2; ++k)
+            for (int f = 0; f < 3; ++f) {
+                std::vector<double> own(nd0, 0.0), row(std::size_t(nd), 0.0);
+                own[std::size_t(6 * k + f)] = 1.0;
+                for (int r = 0; r < 3; ++r) {
+                    Vec3 axis{};
+                    axis[std::size_t(r)] = 1.0;
+                    own[std::size_t(6 * k + 3 + r)] = cross_product(axis, hang[std::size_t(k)])[std::size_t(f)];
+                }
+                for (int p = 0; p < nd; ++p)
+                    for (int i = 0; i < nd0; ++i) row[std::size_t(p)] += own[std::size_t(i)] * t[std::size_t(i + p * nd0)];
+                for (int p = 0; p < nd; ++p)
+                    for (int q = 0; q < nd; ++q)
+                        if (e.location[p] > 0 && e.location[q] > 0 && e.codes[p] <= e.codes[q])
+                            want[{e.codes[p], e.codes[q]}] += m[std::size_t(k)] * row[std::size_t(p)] * row[std::size_t(q)];
+            }
+        for (int p = 0; p < nd; ++p)
+            if (e.location[p] > 0) want[{e.codes[p], e.codes[p]}] -= e.masses[p];
+
+        const auto got = [&](int a, int b) {
+            if (key_node(a) != key_node(b)) {
+                const auto it = linked.across_nodes().find({std::min(a, b), std::max(a, b)});
+                return it == linked.across_nodes().end() ? 0.0 : it->second;
+            }
+            const auto it = linked.within_nodes().find(key_node(a));
+            return it == linked.within_nodes().end() ? 0.0 : it->second[key_freedom(a) - 1][key_freedom(b) - 1];
+        };
+        for (const auto& [pair, v] : want) EXPECT_NEAR(got(pair.first, pair.second), v, 1e-12) << pair.first << ", " << pair.second;
+        for (const auto& [pair, v] : linked.across_nodes()) EXPECT_TRUE(want.contains(pair)) << pair.first << ", " << pair.second;
+        for (const auto& [node, block] : linked.within_nodes())
+            for (int a = 1; a <= 6; ++a)
+                for (int b = a; b <= 6; ++b)
+                    if (block[a - 1][b - 1] != 0) EXPECT_TRUE(want.contains({8 * node + a, 8 * node + b})) << node;
+    }
+}
+
 TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
     // Quadrilateral 1-2-3-4 with freedoms Y of the four nodes, then Z (positions 0-3, 4-7). Node 3
     // is tied to master 5, node 2's Y is coupled to node 6's.
