@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -22,8 +23,11 @@ int find_root(std::vector<int>& parent, int i) {
     return i;
 }
 
-// The largest |eigenvalue| of the symmetric a (n x n, column-major).
+// The largest |eigenvalue| of the symmetric a (n x n, column-major); infinite for terms beyond
+// the range of the arithmetic, which no bound can be drawn from.
 double spectral_radius(std::vector<double>& a, int n) {
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    if (!std::ranges::all_of(a, [](double v) { return std::isfinite(v); })) return unbounded;
     if (n > dense_measure_limit) {
         double largest = 0.0;
         for (int i = 0; i < n; ++i) {
@@ -34,7 +38,8 @@ double spectral_radius(std::vector<double>& a, int n) {
         return largest;
     }
     const std::vector<double> values = symmetric_eigenvalues(a, n);
-    return values.empty() ? 0.0 : std::max(std::abs(values.front()), std::abs(values.back()));
+    const double largest = values.empty() ? 0.0 : std::max(std::abs(values.front()), std::abs(values.back()));
+    return std::isfinite(largest) ? largest : unbounded;
 }
 
 // Centre and products of the node's own terms (see LinkedMassWarning).
@@ -57,12 +62,14 @@ void describe(LinkedMassWarning& w, const LinkedMassTerms::Block& block, const N
             const int a = 3 - t - r;
             const double term = block[std::size_t(t)][std::size_t(3 + r)];
             const double centre = ((r - t + 3) % 3 == 1 ? term : -term) / d[std::size_t(t)];
+            if (!std::isfinite(centre)) continue;
             w.off_centre = true;
             if (std::abs(centre) > std::abs(w.offset[std::size_t(a)])) w.offset[std::size_t(a)] = centre;
         }
     for (int i = 3; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
-            if (worth_a_line(i, j)) w.products.push_back({i + 1, j + 1, block[std::size_t(i)][std::size_t(j)]});
+            if (worth_a_line(i, j) && std::isfinite(block[std::size_t(i)][std::size_t(j)]))
+                w.products.push_back({i + 1, j + 1, block[std::size_t(i)][std::size_t(j)]});
 }
 
 }  // namespace
