@@ -6,18 +6,6 @@
 
 namespace klt {
 
-void LinkedMassTerms::add_term(int a, int b, double value) {
-    if (value == 0.0) return;
-    if (key_node(a) == key_node(b)) {
-        Block& block = within_[key_node(a)];
-        const int i = key_freedom(a) - 1, j = key_freedom(b) - 1;
-        block[i][j] += value;
-        if (i != j) block[j][i] += value;
-    } else {
-        across_[a < b ? std::pair{a, b} : std::pair{b, a}] += value;
-    }
-}
-
 void LinkedMassTerms::add(double m, std::span<const LinkEntry> row) {
     if (m == 0.0) return;
     // A key may come twice: a tied node's rotation shares the master's, which its lever reaches too.
@@ -33,14 +21,29 @@ void LinkedMassTerms::add(double m, std::span<const LinkEntry> row) {
         merged[k].t += e.t;
         merged[k].r += e.r;
     }
+    // Each entry's node block, looked up once per node: a row mostly stays on one node.
+    std::array<Block*, 8> block{};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t same = 0;
+        while (same < i && key_node(merged[same].key) != key_node(merged[i].key)) ++same;
+        block[i] = same < i ? block[same] : &within_[key_node(merged[i].key)];
+    }
+    const auto add_term = [&](std::size_t i, std::size_t j, double value) {
+        if (value == 0.0) return;
+        const int a = merged[i].key, b = merged[j].key;
+        if (block[i] != block[j]) {
+            across_[a < b ? std::pair{a, b} : std::pair{b, a}] += value;
+            return;
+        }
+        const int fa = key_freedom(a) - 1, fb = key_freedom(b) - 1;
+        (*block[i])[fa][fb] += value;
+        if (fa != fb) (*block[i])[fb][fa] += value;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const LinkEntry& a = merged[i];
         // (t + r)^2 less t^2 + r^2: the part of a shared key that no diagonal carries.
-        add_term(a.key, a.key, 2 * m * a.t * a.r);
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const LinkEntry& b = merged[j];
-            add_term(a.key, b.key, m * (a.t + a.r) * (b.t + b.r));
-        }
+        add_term(i, i, 2 * m * a.t * a.r);
+        for (std::size_t j = i + 1; j < n; ++j) add_term(i, j, m * (a.t + a.r) * (merged[j].t + merged[j].r));
     }
 }
 

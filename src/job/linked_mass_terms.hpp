@@ -44,8 +44,6 @@ public:
     const std::map<std::pair<int, int>, double>& across_nodes() const { return across_; }
 
 private:
-    void add_term(int a, int b, double value);
-
     std::map<int, Block> within_;  // by node
     std::map<std::pair<int, int>, double> across_;
 };

@@ -162,6 +162,13 @@ int linked_mass_row(const NodeTableView& nodes, int node, int f, const Vec3& han
         const int other = is_tied(id) ? -id : -id - coupled_node_offset;
         return nodes.equation(other, g) > 0 ? other : 0;
     };
+    // (e_r x v)_f: the other axis's component of v, with the sign of the permutation (f, r, a).
+    const int t = f - 1;
+    const auto turned = [t](int r, const Vec3& v) {
+        if (r == t) return 0.0;
+        const int a = 3 - t - r;
+        return (r - t + 3) % 3 == 1 ? v[a] : -v[a];
+    };
     int n = 0;
     if (const int own = owner(node, f); own != 0) row[n++] = {link_key(own, f), 1.0, 0.0};
     const int id = nodes.equation(node, f);
@@ -170,16 +177,12 @@ int linked_mass_row(const NodeTableView& nodes, int node, int f, const Vec3& han
         const Vec3 at = nodes.position(node), held = nodes.position(master);
         const Vec3 lever{ignore_x ? 0.0 : at[0] - held[0], at[1] - held[1], at[2] - held[2]};
         for (int r = 0; r < 3; ++r) {
-            Vec3 axis{};
-            axis[r] = 1.0;
-            const double c = cross_product(axis, lever)[f - 1];
+            const double c = turned(r, lever);
             if (c != 0.0 && nodes.equation(master, 4 + r) > 0) row[n++] = {link_key(master, 4 + r), c, 0.0};
         }
     }
     for (int r = 0; r < 3; ++r) {
-        Vec3 axis{};
-        axis[r] = 1.0;
-        const double c = cross_product(axis, hang)[f - 1];
+        const double c = turned(r, hang);
         if (c == 0.0) continue;
         if (const int o = owner(node, 4 + r); o != 0) row[n++] = {link_key(o, 4 + r), 0.0, c};
     }
