@@ -406,6 +406,16 @@ STRES
 END
 )";
 
+// The L with node 4 one above node 2, tied to it in all six freedoms and carrying 1 along X, Y
+// and Z: node 2 is a master and a member end at once.
+std::string beamx_l_master_deck() {
+    std::string d = beamx_l_deck;
+    d.replace(d.find("3 1 0 0 1 0 0 0\n"), 16, "4 1 0 0 1 0 0 0\n");
+    d.insert(d.find("BEAMX\n"), "4 2 2 2 2 2 2 6 0 1 0 0\n");
+    d.replace(d.find("SOLVE\n0 0 0"), 6, "SOLVE\n4 0 1 1 1 0 0 0\n");
+    return d;
+}
+
 // The zone ends from the offsets in the members' axes (1-2: axes X, Z, -Y; 2-3: Y, Z, X), and half
 // of rho A times each flexible length at each of its ends, along X, Y and Z.
 struct BeamxEnds {
@@ -552,6 +562,14 @@ TEST(LinkedMassesJob, EveryPrintedBoundHoldsAgainstTheRigidLinkOfTheJobsOwnMatri
             "                                  YY-ZZ=" + e11(mat_product(1, 2, off_axis, mat_centre(off_axis)))}}}},
         {"BEAMX L, rigid zones", beamx_l_deck, beamx_l_masses(false), {2, 3},
          {{2, false, l_node2}, {3, false, l_node3}}, {}, {}, {6.702, 45.06, 51.36, 65.90, 131.1}},
+        // One matrix for node 2, of its tied mass and its members' zones together.
+        {"BEAMX L, a master at a zone's node", beamx_l_master_deck(),
+         [] {
+             auto p = beamx_l_masses(false);
+             for (int f = 1; f <= 3; ++f) p.push_back({4, f, 1});
+             return p;
+         }(),
+         {2, 3}, {{2, true, l_node2, true, false}, {3, false, l_node3}}},
         // Its nodes hold 4-byte coordinates, so the terms agree with the zones' to about 1e-6.
         {"BEAMX L, its twin", beamx_l_twin_deck, beamx_l_masses(true), {2, 3},
          {{2, true, l_node2, true, false}, {3, true, l_node3, false, false}}, {}, {}, {6.702, 45.06, 51.36, 65.90, 131.1}},
