@@ -65,7 +65,7 @@ void BM_apply_rigid_offsets(benchmark::State& state) {
     const auto s0 = random_values(12 * cap, 6);
     std::vector<double> k, f, s, m(cap), corners;
     std::vector<int> lm(cap), codes(cap);
-    CarriedMasses carried;
+    LinkedMassTerms linked;
     for (auto _ : state) {
         k = k0;
         f = f0;
@@ -76,11 +76,11 @@ void BM_apply_rigid_offsets(benchmark::State& state) {
             codes[i] = dof_code(i / 6 + 1, i % 6 + 1);
         }
         ElementArrays e{12, cap, 12, 0, lm, codes, k, f, m, s, corners};
-        if (state.range(0) == 2) e.carried = &carried;
+        if (state.range(0) == 2) e.linked = &linked;
         apply_rigid_offsets(e, element_nodes, 6, view);
         benchmark::DoNotOptimize(k.data());
     }
-    benchmark::DoNotOptimize(carried);
+    benchmark::DoNotOptimize(linked);
 }
 BENCHMARK(BM_apply_rigid_offsets)->Arg(0)->Arg(1)->Arg(2);
 

@@ -106,4 +106,45 @@ void update_work_file_header(UnitTable& units, const std::filesystem::path& path
     units.close(unit);
 }
 
+namespace {
+
+constexpr std::size_t held_load_bytes = 56;
+
+}  // namespace
+
+std::vector<std::byte> encode_held_nodal_loads(std::span<const HeldNodalLoad> loads) {
+    std::vector<std::byte> b(4 + held_load_bytes * loads.size());
+    put_i32(b.data(), static_cast<std::int32_t>(loads.size()));
+    std::byte* at = b.data() + 4;
+    for (const HeldNodalLoad& h : loads) {
+        put_i32(at, h.node);
+        put_i32(at + 4, h.load_case);
+        for (std::size_t d = 0; d < 6; ++d) put_f64(at + 8 + 8 * d, h.values[d]);
+        at += held_load_bytes;
+    }
+    return b;
+}
+
+std::vector<HeldNodalLoad> read_held_nodal_loads(RecordFile& file, int node_count, int load_case_count) {
+    std::vector<HeldNodalLoad> loads;
+    if (file.next_record_length() < 0) return loads;
+    const std::vector<std::byte> b = file.read_record();
+    const auto damaged = [&] {
+        throw IoError(file.path().string(), file.unit(), "lettura", "record dei carichi su vincoli incoerente");
+    };
+    if (b.size() < 4) damaged();
+    const std::int64_t count = get_i32(b.data());
+    if (count < 0 || b.size() != 4 + held_load_bytes * static_cast<std::size_t>(count)) damaged();
+    loads.resize(static_cast<std::size_t>(count));
+    const std::byte* at = b.data() + 4;
+    for (HeldNodalLoad& h : loads) {
+        h.node = get_i32(at);
+        h.load_case = get_i32(at + 4);
+        if (h.node < 1 || h.node > node_count || h.load_case < 1 || h.load_case > load_case_count) damaged();
+        for (std::size_t d = 0; d < 6; ++d) h.values[d] = get_f64(at + 8 + 8 * d);
+        at += held_load_bytes;
+    }
+    return loads;
+}
+
 }  // namespace klt

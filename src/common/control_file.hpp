@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace klt {
 
@@ -78,5 +79,23 @@ void check_node_records(RecordFile& file, int node_count);
 // stay as they are. The unit is closed afterwards, as its callers expect.
 void update_work_file_header(UnitTable& units, const std::filesystem::path& path, int unit,
                              const ModuleStatusBlock& block);
+
+// The nodal loads of a static load case that sit on freedoms without an equation: held ones, and
+// those a tie or a coupling carried to a held freedom of another node. They reach only the
+// reactions.
+struct HeldNodalLoad {
+    std::int32_t node = 0;
+    std::int32_t load_case = 0;      // 1..NLC
+    std::array<double, 6> values{};  // 0 on the freedoms that have an equation
+};
+
+// One record after the solution block records, written only when some load is held:
+//   bytes 0-3      entry count k
+//   then k entries of 56 bytes: node (int32), load case (int32), six float64 values
+std::vector<std::byte> encode_held_nodal_loads(std::span<const HeldNodalLoad> loads);
+
+// Reads that record when the file holds one more record (the file stands after the solution
+// block records); none otherwise. An IoError when it does not fit the node and load case counts.
+std::vector<HeldNodalLoad> read_held_nodal_loads(RecordFile& file, int node_count, int load_case_count);
 
 }  // namespace klt

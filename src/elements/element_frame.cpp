@@ -38,7 +38,6 @@ NodeData read_node_data(RecordFile& control, ModuleStatusBlock& status, const El
         nodes.y.resize(count);
         nodes.z.resize(count);
         if (module.reads_temperatures) nodes.t.resize(count);
-        nodes.masters.resize(count);
     } catch (const std::bad_alloc&) {
         report_solver_error(module.allocation_error);
     } catch (const std::length_error&) {
@@ -58,10 +57,6 @@ NodeData read_node_data(RecordFile& control, ModuleStatusBlock& status, const El
     read_real_record(control, nodes.z, n);
     if (nodes.single_t) std::fill(nodes.t.begin(), nodes.t.end(), status.first_t);
     else if (module.reads_temperatures) read_real_record(control, nodes.t, n);
-    // A master's own masses join what its ties carry to it (SOLVE's warning of dropped couplings).
-    const int last_master = std::min(n, coupled_node_offset);
-    for (const int id : nodes.equations)
-        if (id < 0 && id >= -last_master) nodes.masters[std::size_t(-id) - 1] = 1;
     return nodes;
 }
 
@@ -245,9 +240,10 @@ void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<cons
 }
 
 void apply_element_rigid_offsets(const ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
-                                 int freedoms_per_node) {
+                                 int freedoms_per_node, std::span<const Vec3> hanging) {
     ElementArrays arrays = work.arrays();
-    arrays.carried = &group.job.carried_masses;
+    arrays.linked = &group.job.linked_masses;
+    arrays.hanging = hanging;
     apply_rigid_offsets(arrays, element_nodes, freedoms_per_node, group.nodes.view());
     work.freedoms = arrays.freedoms;
 }
@@ -278,8 +274,8 @@ int write_element_records(ElementGroup& group, ElementWorkArea& work, int materi
 }
 
 int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
-                   int freedoms_per_node, int material, int reaction_flag) {
-    apply_element_rigid_offsets(group, work, element_nodes, freedoms_per_node);
+                   int freedoms_per_node, int material, int reaction_flag, std::span<const Vec3> hanging) {
+    apply_element_rigid_offsets(group, work, element_nodes, freedoms_per_node, hanging);
     return write_element_records(group, work, material, reaction_flag);
 }
 

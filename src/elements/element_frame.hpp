@@ -34,9 +34,7 @@ struct NodeData {
     bool single_x = false;
     bool single_t = false;
 
-    std::vector<std::uint8_t> masters{};  // 1 for the nodes that some freedom is tied to
-
-    NodeTableView view() const { return {node_count, equations, x, y, z, masters}; }
+    NodeTableView view() const { return {node_count, equations, x, y, z}; }
     Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
     int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
 };
@@ -157,9 +155,10 @@ void locate_element(ElementWorkArea& work, const NodeData& nodes, std::span<cons
                     int freedoms_per_node);
 
 // Rigid offsets and couplings of an element whose freedoms run node by node (freedoms_per_node
-// each): the location vector then holds equation numbers only, and ND may have grown.
+// each): the location vector then holds equation numbers only, and ND may have grown. `hanging`:
+// per element node, where its translation masses hang (ElementArrays::hanging).
 void apply_element_rigid_offsets(const ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
-                                 int freedoms_per_node);
+                                 int freedoms_per_node, std::span<const Vec3> hanging = {});
 
 // After the element's matrices, equations and DOF codes are final: DOF code signs (all negative
 // with a reaction flag), band and max_bandwidth, the stiffness record and, when wanted, the stress
@@ -168,7 +167,7 @@ int write_element_records(ElementGroup& group, ElementWorkArea& work, int materi
 
 // Both steps, for the elements whose freedoms run node by node.
 int finish_element(ElementGroup& group, ElementWorkArea& work, std::span<const int> element_nodes,
-                   int freedoms_per_node, int material, int reaction_flag = 0);
+                   int freedoms_per_node, int material, int reaction_flag = 0, std::span<const Vec3> hanging = {});
 
 // Sums of a group's active elements, listed after its last element.
 struct GroupTotals {

@@ -105,7 +105,7 @@ void run_input_module(Job& job) {
     status.title = read_title(job.cards);
     empty_file(stiffness);
     empty_file(stress);
-    job.carried_masses.clear();
+    job.linked_masses.clear();
 
     const ControlCard control = read_control_card(job.cards);
     const int node_count = control.node_count;

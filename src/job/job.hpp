@@ -2,7 +2,7 @@
 #pragma once
 #include "common/control_file.hpp"
 #include "common/work_units.hpp"
-#include "job/carried_masses.hpp"
+#include "job/linked_mass_terms.hpp"
 #include "platform/record_file.hpp"
 #include "platform/shared_words.hpp"
 
@@ -50,9 +50,10 @@ struct Job {
     SharedWords& shared;       // run options and the words the window side shares
     JobSettings& settings;
     Ui& ui;
-    // What the element modules of this run carried to masters through rigid links; SOLVE warns
-    // of the couplings the mass diagonal drops. Cleared with the element files and at a job's start.
-    CarriedMasses carried_masses{};
+    // What the rigid links of the element masses of this run put beside the mass diagonal (ties,
+    // and rigid zones the masses hang from); SOLVE measures it. Cleared with the element files and
+    // at a job's start.
+    LinkedMassTerms linked_masses{};
 
     // <job>.001 .. <job>.010: work file `unit` (1..10) in the current folder.
     std::filesystem::path work_file(int unit) const;

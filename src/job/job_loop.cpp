@@ -15,7 +15,7 @@
 namespace klt {
 
 void run_job(Job& job, const ModuleTable& modules) {
-    job.carried_masses.clear();  // a job started at SOLVE has run no element module
+    job.linked_masses.clear();  // a job started at SOLVE has run no element module
     for (;;) {
         const int type = read_next_command(job, modules);
         if (type < 1 || type > static_cast<int>(module_keywords.size())) return;

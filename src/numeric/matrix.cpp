@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 namespace klt {
@@ -118,6 +119,42 @@ int invert_matrix(std::span<double> a, int n, int ld) {
         ak[k] = q;
     }
     return flag;
+}
+
+std::vector<double> symmetric_eigenvalues(std::span<double> a, int n) {
+    const auto at = [&a, n](int i, int j) -> double& { return a[static_cast<std::size_t>(i + j * n)]; };
+    constexpr int max_sweeps = 50;
+    for (int sweep = 0; sweep < max_sweeps; ++sweep) {
+        double off = 0.0, whole = 0.0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) (i == j ? whole : off) += at(i, j) * at(i, j);
+        if (off <= 1e-30 * (whole + off)) break;
+        for (int p = 0; p < n - 1; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                const double apq = at(p, q);
+                if (apq == 0.0) continue;
+                // The rotation that clears (p, q): t = tan of its angle, the smaller root.
+                const double theta = (at(q, q) - at(p, p)) / (2 * apq);
+                const double t = std::abs(theta) > 1e150
+                                     ? 0.5 / theta
+                                     : (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double kp = at(k, p), kq = at(k, q);
+                    at(k, p) = c * kp - s * kq;
+                    at(k, q) = s * kp + c * kq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double pk = at(p, k), qk = at(q, k);
+                    at(p, k) = c * pk - s * qk;
+                    at(q, k) = s * pk + c * qk;
+                }
+            }
+    }
+    std::vector<double> values(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = at(i, i);
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 }  // namespace klt

@@ -1,6 +1,8 @@
-// Dense matrix routines of the element modules and stress recovery: column-major, no allocation.
+// Dense matrix routines of the element modules and stress recovery: column-major, no allocation
+// (but for the eigenvalue list).
 #pragma once
 #include <span>
+#include <vector>
 
 namespace klt {
 
@@ -37,5 +39,9 @@ void mat_mult_block_transform(std::span<const double> a, std::span<const double>
 // Returns 1 when a pivot was exactly 0 (that step is skipped and A is not the inverse: a regular
 // matrix with a vanishing leading minor gets 1 too), else 0.
 [[nodiscard]] int invert_matrix(std::span<double> a, int n, int ld);
+
+// The eigenvalues of the symmetric A(n x n), ascending, by cyclic Jacobi rotations; A is
+// overwritten.
+std::vector<double> symmetric_eigenvalues(std::span<double> a, int n);
 
 }  // namespace klt

@@ -106,31 +106,25 @@ void append_lever_pair(ElementArrays& e, Index j, double c1, double c2) {
     e.freedoms += 2;
 }
 
-// The carried masses of one master at a time: an element's ties mostly share their master, so the
-// last entry found is kept.
-class CarriedEntry {
-public:
-    explicit CarriedEntry(CarriedMasses* carried) : carried_(carried) {}
-    bool wanted(double mass) const { return carried_ != nullptr && mass != 0.0; }
-    LinkedMasses& of(int master) {
-        if (master != master_) {
-            master_ = master;
-            entry_ = &(*carried_)[master];
-        }
-        return *entry_;
+// Adds what the rigid links of the translation masses at element node `e_node` (node n, its
+// freedoms from p0) put beside the diagonal: nothing for a mass at its own free node.
+void record_linked_masses(const ElementArrays& e, std::size_t e_node, int n, Index p0, const NodeTableView& nodes) {
+    const Vec3 hang = e.hanging.empty() ? Vec3{} : e.hanging[e_node];
+    const bool hangs = hang != Vec3{};
+    std::array<LinkEntry, 5> row;
+    for (int f = 1; f <= 3; ++f) {
+        const double m = e.masses[p0 + f - 1];
+        if (m == 0.0 || !(hangs || is_tied(nodes.equation(n, f)))) continue;
+        const int count = linked_mass_row(nodes, n, f, hang, false, row);
+        e.linked->add(m, std::span(row).first(static_cast<std::size_t>(count)));
     }
-
-private:
-    CarriedMasses* carried_;
-    int master_ = 0;
-    LinkedMasses* entry_ = nullptr;
-};
+}
 
 // Resolves translation f of element position j, whose table value is negative: a coupled freedom
 // takes the partner's equation; a tied one the master's, with the two master rotations appended.
 // The lever arm runs from the master to `slave` (X along it counts as 0 with ignore_x).
 void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bool ignore_x,
-                         const NodeTableView& nodes, CarriedEntry& carried) {
+                         const NodeTableView& nodes) {
     auto& lm = e.location;
     auto& codes = e.dof_codes;
     if (!is_tied(lm[j])) {
@@ -148,8 +142,6 @@ void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bo
     Vec3 held = nodes.position(master);
     if (ignore_x) from[0] = held[0] = 0.0;
     const Lever l = lever(f, from, held);
-    if (carried.wanted(e.masses[j]))
-        carried.of(master).add_translation(f, e.masses[j], {from[0] - held[0], from[1] - held[1], from[2] - held[2]});
     const Index a = e.freedoms;
     append_lever_pair(e, j, l.c1, l.c2);
     lm[a] = nodes.equation(master, l.rotation_a);
@@ -160,6 +152,43 @@ void resolve_translation(ElementArrays& e, Index j, int f, const Vec3& slave, bo
 
 }  // namespace
 
+int linked_mass_row(const NodeTableView& nodes, int node, int f, const Vec3& hang, bool ignore_x,
+                    std::array<LinkEntry, 5>& row) {
+    // The node that owns the equation of freedom g of `at`: itself, its master or its partner; 0
+    // when there is no equation.
+    const auto owner = [&nodes](int at, int g) {
+        const int id = nodes.equation(at, g);
+        if (id >= 0) return id > 0 ? at : 0;
+        const int other = is_tied(id) ? -id : -id - coupled_node_offset;
+        return nodes.equation(other, g) > 0 ? other : 0;
+    };
+    // (e_r x v)_f: the other axis's component of v, with the sign of the permutation (f, r, a).
+    const int t = f - 1;
+    const auto turned = [t](int r, const Vec3& v) {
+        if (r == t) return 0.0;
+        const int a = 3 - t - r;
+        return (r - t + 3) % 3 == 1 ? v[a] : -v[a];
+    };
+    int n = 0;
+    if (const int own = owner(node, f); own != 0) row[n++] = {link_key(own, f), 1.0, 0.0};
+    const int id = nodes.equation(node, f);
+    if (is_tied(id)) {
+        const int master = -id;
+        const Vec3 at = nodes.position(node), held = nodes.position(master);
+        const Vec3 lever{ignore_x ? 0.0 : at[0] - held[0], at[1] - held[1], at[2] - held[2]};
+        for (int r = 0; r < 3; ++r) {
+            const double c = turned(r, lever);
+            if (c != 0.0 && nodes.equation(master, 4 + r) > 0) row[n++] = {link_key(master, 4 + r), c, 0.0};
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        const double c = turned(r, hang);
+        if (c == 0.0) continue;
+        if (const int o = owner(node, 4 + r); o != 0) row[n++] = {link_key(o, 4 + r), 0.0, c};
+    }
+    return n;
+}
+
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,
                          const NodeTableView& nodes) {
     assert(freedoms_per_node == 3 || freedoms_per_node == 6);
@@ -169,19 +198,16 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
     assert(element.freedoms + 2 * tied_translations(element.location.first(own), freedoms_per_node) <=
            element.capacity);
 
+    assert(element.hanging.empty() || element.hanging.size() == element_nodes.size());
     auto& lm = element.location;
     auto& codes = element.dof_codes;
-    CarriedEntry carried(element.carried);
     for (std::size_t e_node = 0; e_node < element_nodes.size(); ++e_node) {
         const int n = element_nodes[e_node];
         const Index p0 = static_cast<Index>(e_node) * freedoms_per_node;
-        if (nodes.is_master(n))
-            for (int f = 1; f <= freedoms_per_node; ++f)
-                if (lm[p0 + f - 1] >= 0 && carried.wanted(element.masses[p0 + f - 1]))
-                    carried.of(n).add_diagonal(f, element.masses[p0 + f - 1]);
+        if (element.linked != nullptr) record_linked_masses(element, e_node, n, p0, nodes);
         for (int f = 1; f <= 3; ++f) {
             const Index j = p0 + f - 1;
-            if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes, carried);
+            if (lm[j] < 0) resolve_translation(element, j, f, nodes.position(n), false, nodes);
         }
         if (freedoms_per_node <= 3) continue;
         // A slave's or coupled node's rotation shares the other node's rotation equation.
@@ -189,10 +215,7 @@ void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_no
             const Index j = p0 + f - 1;
             if (lm[j] >= 0) continue;
             int other = -lm[j];
-            if (other > coupled_node_offset)
-                other -= coupled_node_offset;
-            else if (carried.wanted(element.masses[j]))
-                carried.of(other).add_diagonal(f, element.masses[j]);
+            if (other > coupled_node_offset) other -= coupled_node_offset;
             lm[j] = nodes.equation(other, f);
             codes[j] = dof_code(other, f);
         }
@@ -209,16 +232,16 @@ void expand_plane_constraints(ElementArrays& element, std::span<const int> eleme
     const Index own = element.freedoms;
     assert(first_freedom - 1 + (own - 1) / node_slots < 3);
 
-    CarriedEntry carried(element.carried);
+    std::array<LinkEntry, 5> row;
     for (Index p = 0; p < own; ++p) {
         const int n = element_nodes[p % node_slots];
         const int f = first_freedom + static_cast<int>(p / node_slots);
-        if (element.location[p] >= 0) {
-            if (nodes.is_master(n) && carried.wanted(element.masses[p]))
-                carried.of(n).add_diagonal(f, element.masses[p]);
-            continue;
+        if (element.location[p] >= 0) continue;
+        if (element.linked != nullptr && element.masses[p] != 0.0 && is_tied(element.location[p])) {
+            const int count = linked_mass_row(nodes, n, f, Vec3{}, ignore_x, row);
+            element.linked->add(element.masses[p], std::span(row).first(static_cast<std::size_t>(count)));
         }
-        resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes, carried);
+        resolve_translation(element, p, f, nodes.position(n), ignore_x, nodes);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "job/carried_masses.hpp"
+#include <array>
+
+#include "job/linked_mass_terms.hpp"
 #include "numeric/geometry.hpp"
 
 namespace klt {
@@ -22,12 +24,9 @@ struct NodeTableView {
     int node_count = 0;
     std::span<const int> equations;  // 6 * node_count
     std::span<const double> x, y, z;  // node_count each
-    // Non-zero for the nodes that some freedom is tied to (masters); may be left empty.
-    std::span<const std::uint8_t> masters = {};
 
     int equation(int node, int freedom) const { return equations[(freedom - 1) * node_count + node - 1]; }
     Vec3 position(int node) const { return {x[node - 1], y[node - 1], z[node - 1]}; }
-    bool is_master(int node) const { return !masters.empty() && masters[node - 1] != 0; }
 };
 
 // An element's matrices in the element module's work area. Every array has room for `capacity`
@@ -44,17 +43,28 @@ struct ElementArrays {
     std::span<double> masses;      // lumped, one per freedom
     std::span<double> recovery;    // stress_rows x freedoms, leading dimension stress_rows
     std::span<double> corners;     // corner_values x stress_rows per freedom
-    // When set, each non-zero mass that a tie moves to a master is added there with its lever, and
-    // the masses on a master's own freedoms at lever 0.
-    CarriedMasses* carried = nullptr;
+    // When set, each non-zero translation mass that a tie moves to a master, or that hangs off its
+    // node, adds there what its rigid link puts beside the diagonal (linked_mass_row).
+    LinkedMassTerms* linked = nullptr;
+    // Per element node, the offset from the node at which its translation masses hang (global
+    // components); the node's rotary masses then hold their point-mass diagonal. Empty: at the nodes.
+    std::span<const Vec3> hanging = {};
 };
+
+// The motion of a mass along translation f (1..3) of `node` that hangs at `hang` from it:
+// u_f(node) + (rotation(node) x hang)_f, with the node's freedoms resolved through the node
+// equation table (a tied translation takes the master's and the master's rotations times the
+// lever, a tied or coupled freedom the other node's); freedoms without an equation drop out. With
+// ignore_x the tie's lever along X counts as 0. Returns the entries filled.
+int linked_mass_row(const NodeTableView& nodes, int node, int f, const Vec3& hang, bool ignore_x,
+                    std::array<LinkEntry, 5>& row);
 
 // Resolves the freedoms that the node equation table ties or couples, node by node in element
 // order (freedoms_per_node, 3 or 6, per node): a coupled freedom takes the partner node's
 // equation; a translation tied to a master takes the master's translation and appends two
 // master rotations after all present freedoms, transforming stiffness, loads, recovery arrays
 // and masses by the rigid link u(n) = u(m) + rotation(m) x (position(n) - position(m)), the
-// masses without their off-diagonal terms (element.carried keeps them). Sets the DOF codes of the
+// masses without their off-diagonal terms (element.linked keeps them). Sets the DOF codes of the
 // freedoms it replaces or appends. Table values of the master or partner node are taken as they
 // stand.
 void apply_rigid_offsets(ElementArrays& element, std::span<const int> element_nodes, int freedoms_per_node,

@@ -218,6 +218,12 @@ void run_result_cases(StresRun& run, std::span<double> solution, std::span<doubl
         }
     }
 
+    if (nlc > 0) {
+        RecordFile& control = units[job_control_unit];
+        control.rewind();
+        control.skip_records(run.skip_count + run.block_count);
+        run.held_loads = read_held_nodal_loads(control, run.node_count, nlc);
+    }
     std::ranges::fill(marks, 0);
     run.analysis_code = 0;
     run.pass.start();

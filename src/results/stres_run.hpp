@@ -1,5 +1,6 @@
 // What one run of the results module carries from phase to phase.
 #pragma once
+#include "common/control_file.hpp"
 #include "results/element_modes.hpp"
 #include "results/modal_values.hpp"
 #include "results/node_records.hpp"
@@ -72,6 +73,7 @@ struct StresRun {
 
     NodeModel nodes;
     std::vector<double> combination_table;  // 11 values per load case: factors A..H, then 3 zeros
+    std::vector<HeldNodalLoad> held_loads;   // static nodal loads that only the supports take
     ModalDataBlock modal;                   // jobs with modes
     int significant_modes = 0;              // U
     PassState pass;

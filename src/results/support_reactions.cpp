@@ -107,6 +107,12 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);
         add_element_reactions(element, u, factors, reactions);
     }
+    // The force a support applies balances the elements and the load put on the node.
+    if (!mode)
+        for (const HeldNodalLoad& h : run.held_loads)
+            if (h.load_case == number)
+                for (std::size_t k = 0; k < 6; ++k)
+                    reactions[static_cast<std::size_t>(h.node - 1) * 6 + k] -= h.values[k];
 
     const bool print = !run.results_wanted && run.options.on(mode ? modal_reactions : static_reactions) &&
                        selector.select(number);

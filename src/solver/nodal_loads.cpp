@@ -46,39 +46,6 @@ struct NodeSums {
     std::vector<Slot> slots;
 };
 
-constexpr double coupling_tolerance = 1e-6;  // of the geometric mean of the two diagonal terms
-
-// The off-diagonal terms of the rigid-link mass matrix that the diagonal drops, between two of the
-// master's freedoms that are equations: a translation with a rotation (the masses' centre off the
-// master across that rotation) and two rotations (products of inertia). A coupling with a held
-// freedom is not dropped, and a term within the tolerance is rounding.
-std::optional<EccentricMasses> dropped_couplings(int master, const LinkedMasses& t, const NodeTables& nodes) {
-    const auto& m = t.matrix;
-    auto dropped = [&](int i, int j) {
-        return nodes.equation(master, i + 1) > 0 && nodes.equation(master, j + 1) > 0 &&
-               std::abs(m[i][j]) > coupling_tolerance * std::sqrt(t.size[i] * t.size[j]);
-    };
-    EccentricMasses e;
-    e.master = master;
-    // Translation d with rotation r has the lever along the third axis a, with the sign of the
-    // permutation (d, r, a). Per axis the centre of largest magnitude is kept, so that two
-    // translations off-centre in opposite senses still show.
-    for (int d = 0; d < 3; ++d)
-        for (int r = 0; r < 3; ++r) {
-            if (r == d || !dropped(d, 3 + r)) continue;
-            e.off_centre = true;
-            const int a = 3 - d - r;
-            const double moment = (r - d + 3) % 3 == 1 ? m[d][3 + r] : -m[d][3 + r];
-            const double centre = m[d][d] != 0.0 ? moment / m[d][d] : 0.0;
-            if (std::abs(centre) > std::abs(e.offset[a])) e.offset[a] = centre;
-        }
-    for (int i = 3; i < 6; ++i)
-        for (int j = i + 1; j < 6; ++j)
-            if (dropped(i, j)) e.products.push_back({i + 1, j + 1, m[i][j]});
-    if (!e.off_centre && e.products.empty()) return std::nullopt;
-    return e;
-}
-
 }  // namespace
 
 NodeTables NodeTables::read(RecordFile& file, int node_count, int equation_count) {
@@ -127,8 +94,7 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
     }
 }
 
-NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count,
-                              const CarriedMasses& element_masses) {
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count) {
     const int nlc = load_case_count;
     const int mass_slot = nlc;  // 0-based slot of load case 0
     std::vector<NodeSums> list;  // in order of first appearance
@@ -153,10 +119,9 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
         }
     }
 
-    // The masses as given, before any moves: a master's own mass sits at lever 0.
-    std::vector<Slot> given_masses;
-    for (const NodeSums& e : list) given_masses.push_back(e.slots[mass_slot]);
-    CarriedMasses tied_masses = element_masses;
+    NodalLoadSums sums;
+    const NodeTableView view = nodes.view();
+    std::array<LinkEntry, 5> row;
 
     // Transfer in list order; a partner that is itself tied passes its values on when its own
     // turn comes, so values move one step per entry.
@@ -187,12 +152,12 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
                 const double v = own[slot][d - 1];
                 if (v == 0.0) continue;
                 master[slot][d - 1] += v;
-                if (slot == mass_slot && !is_coupled(id) && d > 3) tied_masses[k].add_diagonal(d, v);
                 if (tied) {
                     if (slot == mass_slot) {
                         master[slot][rot1 - 1] += lever1 * lever1 * v;
                         master[slot][rot2 - 1] += lever2 * lever2 * v;
-                        tied_masses[k].add_translation(d, v, lever);
+                        const int count = linked_mass_row(view, s, d, Vec3{}, false, row);
+                        sums.linked.add(v, std::span(row).first(std::size_t(count)));
                     } else {
                         master[slot][rot1 - 1] += lever1 * v;
                         master[slot][rot2 - 1] += lever2 * v;
@@ -202,14 +167,6 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
             }
         }
         list[i].slots = std::move(own);
-    }
-
-    NodalLoadSums sums;
-    for (auto& [k, masses] : tied_masses) {
-        if (k < 1 || k > nodes.node_count) continue;
-        if (listed[k] >= 0)
-            for (int d = 1; d <= dofs; ++d) masses.add_diagonal(d, given_masses[listed[k]][d - 1]);
-        if (auto e = dropped_couplings(k, masses, nodes)) sums.eccentric.push_back(*e);
     }
 
     std::ranges::sort(list, {}, [&](const NodeSums& e) { return nodes.position[e.node - 1]; });
@@ -222,6 +179,23 @@ NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTa
             if (any(e.slots[c - 1])) records.push_back({p, c, e.slots[c - 1]});
     }
     return sums;
+}
+
+std::vector<HeldNodalLoad> held_nodal_loads(std::span<const NodalLoadRecord> records, const NodeTables& nodes) {
+    std::vector<HeldNodalLoad> held;
+    for (const NodalLoadRecord& rec : records) {
+        if (rec.load_case < 1) continue;
+        HeldNodalLoad h{.node = nodes.order[rec.position - 1], .load_case = rec.load_case};
+        bool any = false;
+        for (int d = 1; d <= dofs; ++d) {
+            // A tied or coupled freedom passed its value on; what stays on a held one is the support's.
+            if (nodes.equation(h.node, d) != 0 || rec.values[d - 1] == 0.0) continue;
+            h.values[d - 1] = rec.values[d - 1];
+            any = true;
+        }
+        if (any) held.push_back(h);
+    }
+    return held;
 }
 
 void build_load_blocks(std::span<const NodalLoadRecord> records, const NodeTables& nodes,

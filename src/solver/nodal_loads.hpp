@@ -6,7 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "job/carried_masses.hpp"
+#include "common/control_file.hpp"
+#include "job/linked_mass_terms.hpp"
+#include "numeric/rigid_offsets.hpp"
 #include "solver/equation_block.hpp"
 
 namespace klt {
@@ -28,6 +30,7 @@ struct NodeTables {
     std::int32_t equation(int node, int dof) const {  // node 1..N, dof 1..6
         return equations[std::size_t(dof - 1) * node_count + node - 1];
     }
+    NodeTableView view() const { return {node_count, equations, x, y, z}; }
     // Reads the node order record, the two halves of the equation table and X, Y, Z; throws
     // IoError when they contradict one another or the node count.
     static NodeTables read(RecordFile& file, int node_count, int equation_count);
@@ -47,28 +50,9 @@ struct NodalLoadRecord {
     std::array<double, 6> values{};
 };
 
-// Two rotations of a master (4..6) and the term of the rigid-link mass matrix that couples them.
-struct RotationCoupling {
-    int first = 0, second = 0;
-    double term = 0.0;
-};
-
-// A master whose rigid-link mass matrix couples two of its freedoms that are equations: the mass
-// diagonal keeps m on the translations and m c^2 on the rotations of what is carried to it, and
-// drops the rest.
-struct EccentricMasses {
-    int master = 0;
-    // A translation coupled to a rotation: the centre less the master along each axis a, of the
-    // translations other than a whose coupling is dropped (the master's own mass on them at lever
-    // 0), the centre of largest magnitude. A mass has no lever along its own direction.
-    bool off_centre = false;
-    std::array<double, 3> offset{};
-    std::vector<RotationCoupling> products;  // pairs ascending
-};
-
 struct NodalLoadSums {
     std::vector<NodalLoadRecord> records;
-    std::vector<EccentricMasses> eccentric;  // by ascending master node
+    LinkedMassTerms linked;  // of the masses that ties move to masters
 };
 
 // Reads and lists the cards up to the one whose node is below 1. Error 6 for an unreadable card,
@@ -78,11 +62,12 @@ std::vector<NodalLoadCard> read_nodal_load_cards(CardReader& cards, Listing& lis
 
 // Sums the cards per node and load case, moves values of tied and coupled freedoms onto their
 // master or partner (tied translations add lever moments), and returns the non-zero sums ordered
-// by node position, masses first, then the load cases ascending, with the masters whose
-// rigid-link mass matrix, of the mass cards and of `element_masses` together, has couplings that
-// the diagonal drops.
-NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count,
-                              const CarriedMasses& element_masses = {});
+// by node position, masses first, then the load cases ascending, with what the rigid links of the
+// masses moved to masters put beside the mass diagonal.
+NodalLoadSums sum_nodal_loads(std::span<const NodalLoadCard> cards, const NodeTables& nodes, int load_case_count);
+
+// The static loads of the sums that stay on freedoms without an equation, by node position.
+std::vector<HeldNodalLoad> held_nodal_loads(std::span<const NodalLoadRecord> records, const NodeTables& nodes);
 
 // Puts the sums on their equations: the blocks' load columns and `masses` (NEQB per block), which
 // must start cleared.

@@ -24,6 +24,7 @@
 #include "solver/block_factor.hpp"
 #include "solver/element_file.hpp"
 #include "solver/finite_results.hpp"
+#include "solver/linked_masses.hpp"
 #include "solver/nodal_loads.hpp"
 #include "solver/paged_block_store.hpp"
 #include "solver/solve_sizing.hpp"
@@ -63,45 +64,77 @@ std::vector<double> read_combination_table(CardReader& cards, Listing& listing, 
     return table;
 }
 
-// Masters whose rigid-link mass matrix couples freedoms that the mass diagonal keeps apart: the
-// frequencies or the harmonic response come out wrong. The job goes on.
-void list_eccentric_masses(Job& job, std::span<const EccentricMasses> masters) {
-    if (masters.empty()) return;
+// A percentage with its sign, right-aligned in `width` columns.
+std::string signed_percent(double value, int width) {
+    std::string field = field_f(value, width, 2);
+    if (value >= 0)
+        if (const auto at = field.find_first_not_of(' '); at != std::string::npos && at > 0) field[at - 1] = '+';
+    return field;
+}
+
+// Masses whose rigid links couple freedoms the mass diagonal keeps apart, as far as that can move
+// the frequencies or the harmonic response. The job goes on.
+void list_linked_masses(Job& job, std::span<const LinkedMassWarning> warnings) {
+    if (warnings.empty()) return;
     static constexpr const char* rotation_names[] = {"XX", "YY", "ZZ"};
+    static const std::string indent(14, ' ');
     Listing& listing = job.listing;
     listing.list_line("", 2, 0);
-    bool any_off_centre = false;
-    for (const EccentricMasses& e : masters) {
+    bool any_move = false;
+    double widest = 0.0;  // the largest upper bound, or -1 when some set has none
+    for (const LinkedMassWarning& w : warnings) {
         // Two products to a line: a third would run past the report's 80 columns.
-        const int product_lines = (int(e.products.size()) + 1) / 2;
-        listing.page_check(1 + int(e.off_centre) + product_lines);
-        listing.list_line("ATTENZIONE! - Masse Eccentriche sul Nodo Master" + field_i(e.master, 6), 0, style_red);
-        if (e.off_centre) {
-            any_off_centre = true;
+        const int product_lines = (int(w.products.size()) + 1) / 2;
+        const int other_lines = (int(w.others.size()) + 7) / 8;
+        listing.page_check(2 + int(w.off_centre) + product_lines + other_lines + int(w.move_master));
+        listing.list_line((w.master ? "ATTENZIONE! - Masse Eccentriche sul Nodo Master" : "ATTENZIONE! - Masse Eccentriche sul Nodo") +
+                              field_i(w.node, 6),
+                          0, style_red);
+        for (std::size_t i = 0; i < w.others.size(); i += 8) {
+            ReportLine others;
+            others << indent << (i == 0 ? "Collegate anche ai Nodi" : "                       ");
+            for (std::size_t k = i; k < std::min(i + 8, w.others.size()); ++k) others << field_i(w.others[k], 6);
+            listing.list_line(others, 0, style_black);
+        }
+        if (w.off_centre) {
             ReportLine offset;
-            offset << field_x(14) << "Baricentro a dX=" << field_e(e.offset[0], 11, 4, 'D', true) << "  dY="
-                   << field_e(e.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(e.offset[2], 11, 4, 'D', true);
+            offset << indent << "Baricentro a dX=" << field_e(w.offset[0], 11, 4, 'D', true) << "  dY="
+                   << field_e(w.offset[1], 11, 4, 'D', true) << "  dZ=" << field_e(w.offset[2], 11, 4, 'D', true);
             listing.list_line(offset, 0, style_black);
         }
-        for (std::size_t i = 0; i < e.products.size(); i += 2) {
+        for (std::size_t i = 0; i < w.products.size(); i += 2) {
             ReportLine products;
-            products << field_x(14) << (i == 0 ? "Prodotti d'Inerzia" : "                  ");
-            for (std::size_t k = i; k < std::min(i + 2, e.products.size()); ++k) {
-                const RotationCoupling& p = e.products[k];
+            products << indent << (i == 0 ? "Prodotti d'Inerzia" : "                  ");
+            for (std::size_t k = i; k < std::min(i + 2, w.products.size()); ++k) {
+                const RotationCoupling& p = w.products[k];
                 products << "  " << rotation_names[p.first - 4] << "-" << rotation_names[p.second - 4] << "="
                          << field_e(p.term, 11, 4, 'D', true);
             }
             listing.list_line(products, 0, style_black);
         }
+        // How far the frequencies of the rigid links can lie from those computed.
+        ReportLine bound;
+        bound << indent << "Frequenze Esatte da" << field_f(100 * frequency_bound_below(w.epsilon), 7, 2);
+        if (const std::optional<double> above = frequency_bound_above(w.epsilon)) {
+            bound << " % a" << signed_percent(100 * *above, 8) << " % delle Calcolate";
+            if (widest >= 0) widest = std::max(widest, *above);
+        } else {
+            bound << " %, Senza Limite Superiore";
+            widest = -1;
+        }
+        listing.list_line(bound, 0, style_black);
+        // Moving the master to the centre clears the first moments only: products of inertia about
+        // the centre remain, and a rigid zone's masses hang where the member puts them.
+        if (w.move_master) {
+            any_move = true;
+            listing.list_line(indent + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0, style_red);
+        }
     }
-    // Moving the master to the centre clears the first moments only: products of inertia about
-    // the centre remain.
-    if (any_off_centre)
-        listing.list_line(std::string(14, ' ') + "Porre il Nodo Master nel Baricentro delle Masse Collegate", 0,
-                          style_red);
+    const std::string reach =
+        widest >= 0 ? "Scarto delle Frequenze fino a" + signed_percent(100 * widest, 8) + " %" : "Scarto delle Frequenze Senza Limite";
     job.ui.message_box("ATTENZIONE!",
-                       "Masse Eccentriche su" + field_i(long(masters.size()), 7) + " Nodi Master" +
-                           (any_off_centre ? " \nPorre il Master nel Baricentro delle Masse" : ""),
+                       "Masse Eccentriche su" + field_i(long(warnings.size()), 7) + " Nodi \n" + reach +
+                           (any_move ? " \nPorre il Master nel Baricentro delle Masse" : ""),
                        BoxIcon::warning, BoxButtons::ok);
 }
 
@@ -172,7 +205,9 @@ void check_solution_finite(Listing& listing, std::span<const double> solution, c
 }
 
 // Factorisation, then back-substitution from the store, with the progress lines on the screen.
-FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count) {
+// The solution records are followed by the loads held by supports, when there are any.
+FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks, int equation_count,
+                                      std::span<const HeldNodalLoad> held) {
     Listing& listing = job.listing;
     RecordFile& control = job.units[work_unit::job_control];
     const BlockProgress show_blocks_left = [&listing](int left) { screen_blocks_left(listing, left); };
@@ -193,6 +228,7 @@ FactorSummary factor_and_solve_blocks(Job& job, std::span<EquationBlock> blocks,
         const std::vector<double> solution = solve_blocks(blocks, reduced_load_records(blocks), show_blocks_left);
         check_solution_finite(listing, solution, shape);
         write_block_records(control, solution, int(blocks.size()));
+        if (!held.empty()) control.write_bytes(encode_held_nodal_loads(held));
     }
     screen_line(listing, "Risoluzione Equazioni Completata!");
     return factored;
@@ -241,8 +277,7 @@ void solve(Job& job) {
     units.open_direct(work_unit::block_store, job.work_file(work_unit::block_store), page_bytes, FileStatus::replace);
     units.open_sequential(work_unit::element_spill, job.work_file(work_unit::element_spill), FileStatus::replace);
     const auto cards = read_nodal_load_cards(job.cards, listing, status.node_count, nlc);
-    const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc, job.carried_masses);
-    if (masses_used) list_eccentric_masses(job, nodal_sums.eccentric);
+    const NodalLoadSums nodal_sums = sum_nodal_loads(cards, nodes, nlc);
     const std::vector<NodalLoadRecord>& nodal_records = nodal_sums.records;
 
     const bool eigen_job = status.analysis_code != 0;
@@ -259,10 +294,18 @@ void solve(Job& job) {
 
     const ElementFile elements(units[work_unit::element_stiffness], status.element_count, status.node_count, neq,
                                mband);
+    std::vector<double> element_values;
+    if (masses_used) {
+        LinkedMassTerms linked = job.linked_masses;
+        linked.add(nodal_sums.linked);
+        if (!linked.empty())
+            list_linked_masses(job, measure_linked_masses(linked, nodes,
+                                                          linked_mass_diagonal(linked, nodes, masses,
+                                                                               elements.source(element_values))));
+    }
     const std::vector<double> combination = read_combination_table(job.cards, listing, nlc);
     if (nlc > 0) write_real_record(control, combination, std::int64_t(combination.size()));
 
-    std::vector<double> element_values;
     const DiagonalStats stats =
         assemble_blocks(elements.source(element_values), combination, shift, neq, blocks, masses, ratios);
     status.mass_order() = stats.mass_order;
@@ -272,7 +315,7 @@ void solve(Job& job) {
     }
     list_assembly_report(job, stats, sizing, masses_used);
 
-    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq);
+    const FactorSummary factored = factor_and_solve_blocks(job, blocks, neq, held_nodal_loads(nodal_records, nodes));
     if (factored.pivots.count != 0) list_negative_pivots(job, factored.pivots);
 }
 

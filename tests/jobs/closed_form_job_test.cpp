@@ -3,6 +3,7 @@
 // of element load, a two-storey shear frame's modes, spectrum and harmonic response, an eccentric
 // load through a rigid link, masses tied off their master (and where that does not matter), an
 // inclined roller and a rotational spring.
+#include "job/fields.hpp"
 #include "support/report_text.hpp"
 #include "support/run_keltrano.hpp"
 #include "support/temp_dir.hpp"
@@ -372,17 +373,28 @@ TEST(ClosedFormJob, RigidFloorsWarnOfMassesOffTheirMaster) {
     // At a corner the centre of the floor's masses lies at (3, 3, 0) from it. The diagonal mass
     // keeps m and m c^2 but drops m c: per floor the pencil K = k [[1, 0, -a/2], [0, 1, a/2],
     // [-a/2, a/2, a^2]] over diag(m, m, m a^2) gives 1 - 1/sqrt(2) of the true first eigenvalue.
+    // The rigid link's mass over the diagonal's, [[1, 0, -1/2], [0, 1, 1/2], [-1/2, 1/2, 1]], has
+    // eigenvalues 1 and 1 -+ 1/sqrt(2): the frequencies lie within 1/sqrt(1 +- 1/sqrt(2)), and the
+    // first one reaches the upper bound.
     const DeckRun corner(rigid_floor_frame(true));
     ASSERT_EQ(corner.run.status, 0) << corner.report;
-    const std::string offset = "              Baricentro a dX= 3.0000D+00  dY= 3.0000D+00  dZ= 0.0000D+00\n";
-    EXPECT_NE(corner.report.find("ATTENZIONE! - Masse Eccentriche sul Nodo Master     5\n" + offset +
-                                 "ATTENZIONE! - Masse Eccentriche sul Nodo Master     9\n" + offset +
-                                 "              Porre il Nodo Master nel Baricentro delle Masse Collegate\n"),
+    const double eps = 1 / std::sqrt(2.0);
+    const double below = 1 / std::sqrt(1 + eps) - 1, above = 1 / std::sqrt(1 - eps) - 1;
+    EXPECT_EQ(field_f(100 * below, 7, 2), " -23.46");
+    EXPECT_EQ(field_f(100 * above, 7, 2), "  84.78");
+    const std::string floor_lines = "              Baricentro a dX= 3.0000D+00  dY= 3.0000D+00  dZ= 0.0000D+00\n"
+                                    "              Frequenze Esatte da -23.46 % a  +84.78 % delle Calcolate\n"
+                                    "              Porre il Nodo Master nel Baricentro delle Masse Collegate\n";
+    EXPECT_NE(corner.report.find("ATTENZIONE! - Masse Eccentriche sul Nodo Master     5\n" + floor_lines +
+                                 "ATTENZIONE! - Masse Eccentriche sul Nodo Master     9\n" + floor_lines),
               std::string::npos)
         << corner.report;
     expect_close(eigenvalue(corner.report, 1), (1 - 1 / std::sqrt(2.0)) * low, "lumped at the corner");
     expect_close(eigenvalue(corner.report, 2), low, "diagonal sway, which needs no twist");
-    EXPECT_NE(corner.run.err.find("Masse Eccentriche su      2 Nodi Master"), std::string::npos) << corner.run.err;
+    expect_close(std::sqrt(low / eigenvalue(corner.report, 1)) - 1, above, "the bound, reached");
+    EXPECT_NE(corner.run.err.find("Masse Eccentriche su      2 Nodi  Scarto delle Frequenze fino a  +84.78 %"),
+              std::string::npos)
+        << corner.run.err;
 }
 
 // A mass of 1 along X and Y at node 1, tied to master 2 three units away along X; the master
@@ -398,13 +410,16 @@ std::string mass_on_springs(const std::string& control, const std::string& solve
 TEST(ClosedFormJob, MassOffItsMasterOnSprings) {
     // The rigid link gives omega^2 = 100 (along X) and 50 (Y and the twist together, [[100, 0],
     // [0, 900]] over m [[1, 3], [3, 9]]); the diagonal mass gives 100 three times, and the warning
-    // names the master.
+    // names the master. The link's mass over the diagonal's is singular there (eps = 1): no upper
+    // bound, and the lower one, 1/sqrt(2), is what the twist reaches.
     const DeckRun job(mass_on_springs("2 1 0 0 1 0 0 0", "0 0 0 0 0 0 0 0\nEIGEN\n3 0 0 0 0 1e-10\nSTRES\n0\nEND\n"));
     ASSERT_EQ(job.run.status, 0) << job.report;
     const auto lines = test::report_lines(job.report);
     const auto at = std::ranges::find(lines, "ATTENZIONE! - Masse Eccentriche sul Nodo Master     2");
     ASSERT_NE(at, lines.end()) << job.report;
     EXPECT_EQ(at[1], "              Baricentro a dX= 3.0000D+00  dY= 0.0000D+00  dZ= 0.0000D+00");
+    EXPECT_EQ(at[2], "              Frequenze Esatte da" + field_f(100 * (std::sqrt(0.5) - 1), 7, 2) +
+                         " %, Senza Limite Superiore");
     for (int mode = 1; mode <= 3; ++mode) expect_close(eigenvalue(job.report, mode), 100, "lumped");
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -217,8 +218,8 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
             }
 
         ElementArrays view = e.view();
-        CarriedMasses carried;
-        view.carried = &carried;
+        LinkedMassTerms linked;
+        view.linked = &linked;
         apply_rigid_offsets(view, element_nodes, ndn, nodes.view());
         const int nd = nd0 + 2 * static_cast<int>(ties.size());
         ASSERT_EQ(view.freedoms, nd);
@@ -247,33 +248,31 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
             EXPECT_NE(rotations[0], rotations[1]);
         }
 
-        // What the masses carried to each master keep: m c c' over its freedoms, c the row of T
-        // (1 on the translation, the levers on its two rotations); a tied rotation's mass alone.
-        CarriedMasses want_carried;
+        // What the diagonal leaves out of the masses carried to each master: m c c' off its
+        // diagonal, over the master's freedoms that are equations, c the row of T (1 on the
+        // translation, the levers on its two rotations). A tied rotation's mass moves alone.
+        std::map<int, LinkedMassTerms::Block> want;
         for (std::size_t k = 0; k < ties.size(); ++k) {
             const Tie& tie = ties[k];
             std::array<double, 6> c{};
             c[tie.f - 1] = 1.0;
             for (int p = nd0 + 2 * static_cast<int>(k); p < nd0 + 2 * static_cast<int>(k) + 2; ++p)
                 c[e.codes[p] - 8 * tie.master - 1] = t[tie.j + p * nd0];
-            LinkedMasses& w = want_carried[tie.master];
-            for (int a = 0; a < 6; ++a)
-                for (int b = 0; b < 6; ++b) w.matrix[a][b] += before.masses[tie.j] * c[a] * c[b];
-        }
-        for (int i = 0; ndn == 6 && i < static_cast<int>(element_nodes.size()); ++i)
-            for (int f = 4; f <= 6; ++f) {
-                const int lm = before.location[i * ndn + f - 1];
-                if (lm < 0 && -lm <= coupled_node_offset)
-                    want_carried[-lm].matrix[f - 1][f - 1] += before.masses[i * ndn + f - 1];
-            }
-        ASSERT_EQ(carried.size(), want_carried.size());
-        for (const auto& [master, w] : want_carried) {
-            ASSERT_TRUE(carried.contains(master)) << master;
             for (int a = 0; a < 6; ++a)
                 for (int b = 0; b < 6; ++b)
-                    EXPECT_NEAR(carried[master].matrix[a][b], w.matrix[a][b], 1e-12)
-                        << "master " << master << " (" << a + 1 << ", " << b + 1 << ")";
+                    if (a != b && nodes.id(tie.master, a + 1) > 0 && nodes.id(tie.master, b + 1) > 0)
+                        want[tie.master][a][b] += before.masses[tie.j] * c[a] * c[b];
         }
+        EXPECT_TRUE(linked.across_nodes().empty());
+        for (const auto& [master, block] : linked.within_nodes()) {
+            const LinkedMassTerms::Block w = want.contains(master) ? want[master] : LinkedMassTerms::Block{};
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b)
+                    EXPECT_NEAR(block[a][b], w[a][b], 1e-12) << "master " << master << " (" << a + 1 << ", " << b + 1 << ")";
+        }
+        for (const auto& [master, w] : want)
+            if (std::ranges::any_of(w, [](const auto& r) { return std::ranges::any_of(r, [](double v) { return v != 0; }); }))
+                EXPECT_TRUE(linked.within_nodes().contains(master)) << master;
 
         auto tcol = [&](int i, int p) { return t[i + p * nd0]; };
         for (int q = 0; q < nd; ++q)
@@ -306,6 +305,114 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
     }
 }
 
+// Masses hanging off random nodes (tied, coupled, held or free in any mix), each node's rotations
+// carrying the point masses' own diagonal m (|d|^2 - d_c^2), as a BEAMX rigid zone puts them: what
+// the links record is their rigid-link matrix less the diagonal the transformed element carries,
+// summed by the freedom each equation belongs to. The rigid link is built from the dense
+// constraint of the transformed element: each mass moves as its node's translation plus the
+// node's rotation x its offset, through T.
+TEST(RigidOffsets, RandomHangingMassesRecordTheirLinkLessWhatTheDiagonalCarries) {
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        Nodes nodes(8);
+        int equation = 0;
+        for (int n = 1; n <= 8; ++n) {
+            nodes.x[n - 1] = value(rng), nodes.y[n - 1] = value(rng), nodes.z[n - 1] = value(rng);
+            for (int f = 1; f <= 6; ++f) {
+                switch (n <= 4 ? pick(0, 2) : pick(0, 4)) {
+                case 0: nodes.id(n, f) = 0; break;
+                case 3: nodes.id(n, f) = -pick(2, 4); break;
+                case 4: nodes.id(n, f) = coupled(pick(1, 4)); break;
+                default: nodes.id(n, f) = ++equation;
+                }
+            }
+        }
+        const std::vector<int> element_nodes{pick(5, 8), pick(1, 8)};
+        if (element_nodes[0] == element_nodes[1]) continue;
+        std::vector<Vec3> hang(2);
+        for (Vec3& d : hang)
+            if (pick(0, 3) > 0) d = {value(rng), value(rng), value(rng)};
+
+        const int nd0 = 12, cap = 24;
+        ElementStore e(nd0, cap, 0, 0);
+        fill_own_freedoms(e, nodes, element_nodes, 6);
+        std::array<double, 2> m{value(rng) + 3, value(rng) + 3};
+        for (int k = 0; k < 2; ++k) {
+            const Vec3& d = hang[std::size_t(k)];
+            for (int f = 0; f < 3; ++f) {
+                e.masses[6 * k + f] = m[std::size_t(k)];
+                e.masses[6 * k + 3 + f] = m[std::size_t(k)] * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - d[f] * d[f]);
+            }
+        }
+        const ElementStore before = e;
+        ElementArrays view = e.view();
+        LinkedMassTerms linked;
+        view.linked = &linked;
+        view.hanging = hang;
+        apply_rigid_offsets(view, element_nodes, 6, nodes.view());
+        const int nd = view.freedoms;
+
+        // T (nd0 x nd): each appended pair follows the tied translation before it in element order.
+        std::vector<double> t(std::size_t(nd0 * nd));
+        for (int p = 0; p < nd0; ++p) t[std::size_t(p + p * nd0)] = 1.0;
+        int appended = nd0;
+        for (int k = 0; k < 2; ++k)
+            for (int f = 1; f <= 3; ++f) {
+                const int lm = before.location[6 * k + f - 1];
+                if (!(lm < 0 && -lm <= coupled_node_offset)) continue;
+                const Vec3 slave = nodes.view().position(element_nodes[std::size_t(k)]);
+                const Vec3 master = nodes.view().position(-lm);
+                const Vec3 d{slave[0] - master[0], slave[1] - master[1], slave[2] - master[2]};
+                for (int p = appended; p < appended + 2; ++p) {
+                    Vec3 axis{};
+                    axis[std::size_t(e.codes[p] - 8 * -lm - 4)] = 1.0;
+                    t[std::size_t(6 * k + f - 1 + p * nd0)] = cross_product(axis, d)[std::size_t(f - 1)];
+                }
+                appended += 2;
+            }
+        ASSERT_EQ(appended, nd);
+
+        // By DOF code: the link's m r r' less the carried diagonal, over freedoms with equations.
+        std::map<std::pair<int, int>, double> want;
+        for (int k = 0; k < 2; ++k)
+            for (int f = 0; f < 3; ++f) {
+                std::vector<double> own(nd0, 0.0), row(std::size_t(nd), 0.0);
+                own[std::size_t(6 * k + f)] = 1.0;
+                for (int r = 0; r < 3; ++r) {
+                    Vec3 axis{};
+                    axis[std::size_t(r)] = 1.0;
+                    own[std::size_t(6 * k + 3 + r)] = cross_product(axis, hang[std::size_t(k)])[std::size_t(f)];
+                }
+                for (int p = 0; p < nd; ++p)
+                    for (int i = 0; i < nd0; ++i) row[std::size_t(p)] += own[std::size_t(i)] * t[std::size_t(i + p * nd0)];
+                for (int p = 0; p < nd; ++p)
+                    for (int q = 0; q < nd; ++q)
+                        if (e.location[p] > 0 && e.location[q] > 0 && e.codes[p] <= e.codes[q])
+                            want[{e.codes[p], e.codes[q]}] += m[std::size_t(k)] * row[std::size_t(p)] * row[std::size_t(q)];
+            }
+        for (int p = 0; p < nd; ++p)
+            if (e.location[p] > 0) want[{e.codes[p], e.codes[p]}] -= e.masses[p];
+
+        const auto got = [&](int a, int b) {
+            if (key_node(a) != key_node(b)) {
+                const auto it = linked.across_nodes().find({std::min(a, b), std::max(a, b)});
+                return it == linked.across_nodes().end() ? 0.0 : it->second;
+            }
+            const auto it = linked.within_nodes().find(key_node(a));
+            return it == linked.within_nodes().end() ? 0.0 : it->second[key_freedom(a) - 1][key_freedom(b) - 1];
+        };
+        for (const auto& [pair, v] : want) EXPECT_NEAR(got(pair.first, pair.second), v, 1e-12) << pair.first << ", " << pair.second;
+        for (const auto& [pair, v] : linked.across_nodes()) EXPECT_TRUE(want.contains(pair)) << pair.first << ", " << pair.second;
+        for (const auto& [node, block] : linked.within_nodes())
+            for (int a = 1; a <= 6; ++a)
+                for (int b = a; b <= 6; ++b)
+                    if (block[a - 1][b - 1] != 0) EXPECT_TRUE(want.contains({8 * node + a, 8 * node + b})) << node;
+    }
+}
+
 TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
     // Quadrilateral 1-2-3-4 with freedoms Y of the four nodes, then Z (positions 0-3, 4-7). Node 3
     // is tied to master 5, node 2's Y is coupled to node 6's.
@@ -333,8 +440,8 @@ TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
             for (int i = 0; i <= p; ++i) e.stiffness[i + p * (p + 1) / 2] = 1.0 + i + 0.1 * p;
         }
         ElementArrays view = e.view();
-        CarriedMasses carried;
-        view.carried = &carried;
+        LinkedMassTerms linked;
+        view.linked = &linked;
         expand_plane_constraints(view, element_nodes, 2, ignore_x, nodes.view());
 
         ASSERT_EQ(view.freedoms, 12);
@@ -360,15 +467,17 @@ TEST(PlaneConstraints, DirectionByDirectionPositionsTieAndCouple) {
             EXPECT_DOUBLE_EQ(e.k(0, 8 + a), c[a] * e.k(0, j)) << a;
         }
         // The masses of node 3 reach master 5 with the same levers: Y (3) couples to XX by
-        // -dZ = 5 and to ZZ by dX, Z (7) to XX by dY = -3 and to YY by -dX.
-        ASSERT_EQ(carried.size(), 1u);
-        const auto& m = carried[5].matrix;
-        EXPECT_DOUBLE_EQ(m[1][1], 3.0);
+        // -dZ = 5 and to ZZ by dX, Z (7) to XX by dY = -3 and to YY by -dX; the diagonal keeps
+        // the rest.
+        ASSERT_EQ(linked.within_nodes().size(), 1u);
+        EXPECT_TRUE(linked.across_nodes().empty());
+        const auto& m = linked.within_nodes().at(5);
+        EXPECT_DOUBLE_EQ(m[1][1], 0.0);
+        EXPECT_DOUBLE_EQ(m[3][3], 0.0);
         EXPECT_DOUBLE_EQ(m[1][3], 3.0 * 5.0);
         EXPECT_DOUBLE_EQ(m[1][5], 3.0 * dx);
         EXPECT_DOUBLE_EQ(m[2][3], 7.0 * -3.0);
         EXPECT_DOUBLE_EQ(m[2][4], 7.0 * -dx);
-        EXPECT_DOUBLE_EQ(m[3][3], 3.0 * 25.0 + 7.0 * 9.0);
         EXPECT_DOUBLE_EQ(m[3][5], 3.0 * 5.0 * dx);
         // The second pair also carries the first pair's cross terms: K(8, 10) = c1 of Z times K(8, 6).
         EXPECT_DOUBLE_EQ(e.k(8, 10), c[2] * e.k(8, 6));

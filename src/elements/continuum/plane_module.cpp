@@ -209,7 +209,7 @@ void plane_group(ElementGroup& group) {
             work.dof_codes[p] = dof_code(node, freedom);
         }
         ElementArrays arrays = work.arrays();
-        arrays.carried = &group.job.carried_masses;
+        arrays.linked = &group.job.linked_masses;
         expand_plane_constraints(arrays, n, first_freedom, ignore_x, nodes.view());
         work.freedoms = arrays.freedoms;
         // Input refuses ties to freedoms that are tied themselves.

@@ -572,7 +572,9 @@ void beamx_group(ElementGroup& group) {
                        stress_tail(m, frame, constants, stations.count(), node_i, node_j, last.release_i, last.release_j));
         const std::array<int, 2> end_nodes{node_i, node_j};
         locate_element(work, nodes, end_nodes, 6);
-        const int band = finish_element(group, work, end_nodes, 6, last.material);
+        // Each end's half mass hangs at the end of its rigid zone.
+        const int band = finish_element(group, work, end_nodes, 6, last.material, 0,
+                                        element.ends.rigid ? std::span<const Vec3>(m.end_shift) : std::span<const Vec3>{});
         if (group.stress_wanted && stations.count() > 0) write_station_record(group.stress_file(), stations.record());
 
         const auto& row = tables.load_table[number - 1];
