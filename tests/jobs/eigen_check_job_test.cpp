@@ -569,10 +569,16 @@ TEST(EigenCheckJob, EveryValueIsCertifiedNamedOrProvenWrong)
         if (!row.bars.empty()) {
             d << "TRUSS\n1 " << row.bars.size() << ' ' << row.bars.size() << '\n';
             int p = 0;
-            for (const auto& [a, b, k] : row.bars) d << ++p << ' ' << num(k * std::abs(b - a)) << " 0 1 0 0 0\n";
+            for (const auto& [a, b, k] : row.bars) {
+                ++p;
+                d << p << ' ' << num(k * std::abs(b - a)) << " 0 1 0 0 0\n";
+            }
             for (int c = 0; c < 4; ++c) d << "0 0 0 0 0 0 0 0\n";
             p = 0;
-            for (const auto& [a, b, k] : row.bars) d << ++p << ' ' << a << ' ' << b << ' ' << p << " 0 0\n";
+            for (const auto& [a, b, k] : row.bars) {
+                ++p;
+                d << p << ' ' << a << ' ' << b << ' ' << p << " 0 0\n";
+            }
         }
         d << "SOLVE\n";
         for (int i = 1; i <= n; ++i) d << i << " 0 " << num(row.masses[std::size_t(i) - 1]) << " 0 0 0 0 0\n";

@@ -626,7 +626,9 @@ TEST(LinkedMassesJob, EveryPrintedBoundHoldsAgainstTheRigidLinkOfTheJobsOwnMatri
             ASSERT_TRUE(bound) << at[n + 1];
             EXPECT_NEAR(bound->lower, 100 * (1 / std::sqrt(1 + eps) - 1), 0.0051);
             EXPECT_EQ(bound->upper.has_value(), eps < 1 - 1e-6) << "eps " << eps;
-            if (bound->upper) EXPECT_NEAR(*bound->upper, 100 * (1 / std::sqrt(1 - eps) - 1), 0.0051);
+            if (bound->upper) {
+                EXPECT_NEAR(*bound->upper, 100 * (1 / std::sqrt(1 - eps) - 1), 0.0051);
+            }
             EXPECT_EQ(at[n + 2] == "              Porre il Nodo Master nel Baricentro delle Masse Collegate",
                       want->move_master);
         }
@@ -634,7 +636,9 @@ TEST(LinkedMassesJob, EveryPrintedBoundHoldsAgainstTheRigidLinkOfTheJobsOwnMatri
         for (std::size_t i = 0; i < computed; ++i) {
             const double ratio = std::sqrt(linked[i] / diagonal[i]);
             EXPECT_GE(ratio, 1 / std::sqrt(1 + widest) - 1e-9) << "mode " << i + 1;
-            if (widest < 1) EXPECT_LE(ratio, 1 / std::sqrt(1 - widest) + 1e-9) << "mode " << i + 1;
+            if (widest < 1) {
+                EXPECT_LE(ratio, 1 / std::sqrt(1 - widest) + 1e-9) << "mode " << i + 1;
+            }
         }
     }
     EXPECT_NEAR(hertz(355.596), 3.001, 5e-4);

@@ -271,8 +271,9 @@ TEST(RigidOffsets, RandomTiedElementsMatchDenseCongruence) {
                     EXPECT_NEAR(block[a][b], w[a][b], 1e-12) << "master " << master << " (" << a + 1 << ", " << b + 1 << ")";
         }
         for (const auto& [master, w] : want)
-            if (std::ranges::any_of(w, [](const auto& r) { return std::ranges::any_of(r, [](double v) { return v != 0; }); }))
+            if (std::ranges::any_of(w, [](const auto& r) { return std::ranges::any_of(r, [](double v) { return v != 0; }); })) {
                 EXPECT_TRUE(linked.within_nodes().contains(master)) << master;
+            }
 
         auto tcol = [&](int i, int p) { return t[i + p * nd0]; };
         for (int q = 0; q < nd; ++q)
@@ -409,7 +410,9 @@ TEST(RigidOffsets, RandomHangingMassesRecordTheirLinkLessWhatTheDiagonalCarries)
         for (const auto& [node, block] : linked.within_nodes())
             for (int a = 1; a <= 6; ++a)
                 for (int b = a; b <= 6; ++b)
-                    if (block[a - 1][b - 1] != 0) EXPECT_TRUE(want.contains({8 * node + a, 8 * node + b})) << node;
+                    if (block[a - 1][b - 1] != 0) {
+                        EXPECT_TRUE(want.contains({8 * node + a, 8 * node + b})) << node;
+                    }
     }
 }
 
