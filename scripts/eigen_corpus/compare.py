@@ -65,8 +65,8 @@ def _fmt(x, spec=".3g"):
     return "–" if x is None else format(x, spec)
 
 
-def _worst(cls, results, which, count=12):
-    rows = [c for c in cls.values() if c["class_named"] in which and c.get("max_err") is not None]
+def _worst(cls, results, which, count=12, reading="named"):
+    rows = [c for c in cls.values() if c[f"class_{reading}"] in which and c.get("max_err") is not None]
     rows.sort(key=lambda c: -c["max_err"])
     lines = ["| job | class (named / any) | exit | largest error | band | iterations | counts | warnings |",
              "|---|---|---|---|---|---|---|---|"]
@@ -122,7 +122,8 @@ def summary(manifest, run_dir, ref_dir):
            "", "## The issue's jobs", "", issue_table(cls, results, entries, refs),
            "", "## Silent values, worst first", "", _worst(cls, results, {"silent"}),
            "", "## Error 45 on a right set", "", _worst(cls, results, {"e45_false"}),
-           "", "## Right values warned", "", _worst(cls, results, {"right_warned"})]
+           "", "## Right values warned (any accuracy warning)", "",
+           _worst(cls, results, {"right_warned"}, reading="any")]
     unsure = sorted({c["model"] for c in cls.values() if (c.get("ref_err") or 0) > 1e-11})
     out += ["", f"References not trusted to 1e-11: {', '.join(unsure) if unsure else 'none'}"]
     errors = [c for c in cls.values() if c["class_named"] == "error"]
@@ -188,5 +189,7 @@ def compare(manifest, before_dir, after_dir, ref_dir, limit=25):
             "", "## Silent values after, worst first", "", _worst(after, ra, {"silent"}),
             "", "## Silent values before, worst first", "", _worst(before, rb, {"silent"}),
             "", "## Error 45 on a right set after", "", _worst(after, ra, {"e45_false"}),
-            "", "## Right values warned after", "", _worst(after, ra, {"right_warned"})]
+            "", "## Right values warned after (named)", "", _worst(after, ra, {"right_warned"}),
+            "", "## Right values warned after (any accuracy warning)", "",
+            _worst(after, ra, {"right_warned"}, reading="any")]
     return "\n".join(out) + "\n"

@@ -113,7 +113,7 @@ def eigenvalues(k, m, count, refine=False):
     if not refine:
         theta = 1.0 / mu
         err = _error_estimates(k_ld, m_ld, theta.astype(np.longdouble), x.astype(np.longdouble), factor)
-        return {"lam": theta[:count].tolist(), "err": err[:count].tolist(), "refined": False}
+        return {"lam": [float(t) for t in theta[:count]], "err": [float(e) for e in err[:count]], "refined": False}
     # One subspace step from the dense vectors, then Rayleigh-Ritz in extended precision.
     y = _solve(factor, m[:, None] * x).astype(np.longdouble)
     kr = y.T @ (k_ld @ y)
@@ -126,5 +126,5 @@ def eigenvalues(k, m, count, refine=False):
     err = _error_estimates(k_ld, m_ld, theta, z, factor)
     lam = [float(t) for t in theta[:count]]
     lam_ld = [repr(t) for t in theta[:count]]
-    return {"lam": lam, "lam_ld": lam_ld, "err": err[:count].tolist(), "refined": True,
-            "dense": (1.0 / mu[:count]).tolist()}
+    return {"lam": lam, "lam_ld": lam_ld, "err": [float(e) for e in err[:count]], "refined": True,
+            "dense": [float(v) for v in 1.0 / mu[:count]]}
