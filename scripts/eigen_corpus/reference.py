@@ -111,8 +111,12 @@ def eigenvalues(k, m, count, refine=False):
     k_ld = k.astype(np.longdouble)
     m_ld = m.astype(np.longdouble)
     if not refine:
-        theta = 1.0 / mu
-        err = _error_estimates(k_ld, m_ld, theta.astype(np.longdouble), x.astype(np.longdouble), factor)
+        # Rayleigh quotients in long double: their error is quadratic in the vectors'.
+        x = x.astype(np.longdouble)
+        kx = np.einsum("ij,ij->j", x, k_ld @ x)
+        theta = kx / np.einsum("ij,ij->j", x, m_ld[:, None] * x)
+        x = x / np.sqrt(kx)[None, :]
+        err = _error_estimates(k_ld, m_ld, theta, x, factor)
         return {"lam": [float(t) for t in theta[:count]], "err": [float(e) for e in err[:count]], "refined": False}
     # One subspace step from the dense vectors, then Rayleigh-Ritz in extended precision.
     y = _solve(factor, m[:, None] * x).astype(np.longdouble)
