@@ -113,10 +113,23 @@ def issue_table(cls, results, entries, refs):
     return "\n".join(lines)
 
 
+def composition(entries, refs):
+    fams = defaultdict(lambda: {"jobs": 0, "models": set()})
+    for e in entries.values():
+        fams[e["family"]]["jobs"] += 1
+        fams[e["family"]]["models"].add(e["model"])
+    lines = ["| family | models | jobs | equations |", "|---|---|---|---|"]
+    for fam in sorted(fams):
+        sizes = [refs[m]["equations"] for m in fams[fam]["models"] if m in refs]
+        span = f"{min(sizes)}–{max(sizes)}" if sizes else "–"
+        lines.append(f"| {fam} | {len(fams[fam]['models'])} | {fams[fam]['jobs']} | {span} |")
+    return "\n".join(lines)
+
+
 def summary(manifest, run_dir, ref_dir):
     refs = load_references(ref_dir)
     cls, results, entries = classified(manifest, run_dir, refs)
-    out = [f"# Outcomes of {run_dir}", "", "## Classes per family (warned = named)", "", _class_table([("", cls)], "named"),
+    out = [f"# Outcomes of {run_dir}", "", "## Corpus", "", composition(entries, refs), "", "## Classes per family (warned = named)", "", _class_table([("", cls)], "named"),
            "", "## Classes per family (warned = any accuracy warning)", "", _class_table([("", cls)], "any"),
            "", "## Iterations, count lines and wall time", "", _totals([("", results)], cls),
            "", "## The issue's jobs", "", issue_table(cls, results, entries, refs),
