@@ -1,0 +1,208 @@
+"""Tables of outcomes of one run, or of two runs of one manifest, in markdown."""
+
+import json
+from collections import Counter, defaultdict
+from pathlib import Path
+
+from . import classify as cl
+
+
+def read_jsonl(path):
+    return [json.loads(line) for line in Path(path).read_text().splitlines() if line.strip()]
+
+
+def load_references(ref_dir):
+    refs = {}
+    for p in Path(ref_dir).glob("*.json"):
+        refs[p.stem] = json.loads(p.read_text())
+    return refs
+
+
+def classified(manifest, run_dir, refs):
+    """{id: classification} of a run, also written beside its results."""
+    entries = {e["id"]: e for e in read_jsonl(manifest)}
+    results = {r["id"]: r for r in read_jsonl(Path(run_dir) / "results.jsonl")}
+    out = {}
+    for jid, r in results.items():
+        e = entries[jid]
+        ref = refs.get(e["model"])
+        if ref is None:
+            out[jid] = {"id": jid, "family": e["family"], "model": e["model"], "class_named": "no_reference",
+                        "class_any": "no_reference", "exit": r.get("exit")}
+            continue
+        out[jid] = cl.classify(e, r, ref)
+    with open(Path(run_dir) / "classified.jsonl", "w") as f:
+        for jid in results:
+            f.write(json.dumps(out[jid]) + "\n")
+    return out, results, entries
+
+
+def _families(cls):
+    return sorted({c["family"] for c in cls.values()})
+
+
+def _class_table(runs, reading):
+    """runs: [(label, classified)]; one row per family, a column per class and run."""
+    names = cl.CLASSES + ["no_reference"]
+    fams = _families(runs[0][1])
+    used = [n for n in names if any(c[f"class_{reading}"] == n for _, cls in runs for c in cls.values())]
+    head = "| family | jobs | " + " | ".join(used) + " |"
+    lines = [head, "|" + "---|" * (len(used) + 2)]
+    for fam in fams + ["all"]:
+        cells = []
+        counts = []
+        for _, cls in runs:
+            counts.append(Counter(c[f"class_{reading}"] for c in cls.values() if fam == "all" or c["family"] == fam))
+        total = sum(counts[0].values())
+        for n in used:
+            vals = [str(cnt.get(n, 0)) for cnt in counts]
+            cells.append(" → ".join(vals) if len(vals) > 1 and len(set(vals)) > 1 else vals[0])
+        lines.append(f"| {fam} | {total} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def _fmt(x, spec=".3g"):
+    return "–" if x is None else format(x, spec)
+
+
+def _worst(cls, results, which, count=12, reading="named"):
+    rows = [c for c in cls.values() if c[f"class_{reading}"] in which and c.get("max_err") is not None]
+    rows.sort(key=lambda c: -c["max_err"])
+    lines = ["| job | class (named / any) | exit | largest error | band | iterations | counts | warnings |",
+             "|---|---|---|---|---|---|---|---|"]
+    for c in rows[:count]:
+        r = results[c["id"]]
+        warn = "; ".join(w["line"].replace("ATTENZIONE! - ", "")[:60] for w in r.get("warnings") or []) or "–"
+        lines.append(f"| {c['id']} | {c['class_named']} / {c['class_any']} | {c['exit']} | {_fmt(c['max_err'])} | "
+                     f"{_fmt(c['band'])} | {c.get('iterations')} | {c.get('counts')} | {warn} |")
+    return "\n".join(lines) if rows else "none"
+
+
+def _totals(runs_results, cls0):
+    fams = _families(cls0)
+    lines = ["| family | " + " | ".join(f"iterations {lab} | counts {lab} | wall s {lab}" for lab, _ in runs_results) + " |",
+             "|---|" + "---|---|---|" * len(runs_results)]
+    for fam in fams + ["all"]:
+        cells = []
+        for _, res in runs_results:
+            rs = [r for r in res.values() if fam == "all" or r["family"] == fam]
+            cells += [str(sum(r.get("iterations") or 0 for r in rs)), str(sum(len(r.get("counts") or []) for r in rs)),
+                      f"{sum(r.get('wall') or 0 for r in rs):.0f}"]
+        lines.append(f"| {fam} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def issue_table(cls, results, entries, refs):
+    lines = ["| job | today (issue) | exit | values (θ) | right (λ) | warnings | class (named / any) |",
+             "|---|---|---|---|---|---|---|"]
+    for jid, c in cls.items():
+        if c["family"] != "issue":
+            continue
+        r = results[jid]
+        e = entries[jid]
+        if r.get("mu"):
+            vals = ", ".join(f"{1 / mu:.6g}" for mu in r["mu"][: e["eigen"]["nfreq"]])
+        elif r.get("table"):
+            vals = "last table: " + ", ".join(r["table"]["values"][: e["eigen"]["nfreq"]])
+        else:
+            vals = "–"
+        warn = "; ".join(w["line"].replace("ATTENZIONE! - ", "") for w in r.get("warnings") or []) or "–"
+        lam = ", ".join(f"{x:.6g}" for x in refs[e["model"]]["lam"][: e["eigen"]["nfreq"]])
+        lines.append(f"| {jid} | {e['params'].get('today', '–')} | {r['exit']} | {vals} | {lam} | {warn} | "
+                     f"{c['class_named']} / {c['class_any']} |")
+    return "\n".join(lines)
+
+
+def composition(entries, refs):
+    fams = defaultdict(lambda: {"jobs": 0, "models": set()})
+    for e in entries.values():
+        fams[e["family"]]["jobs"] += 1
+        fams[e["family"]]["models"].add(e["model"])
+    lines = ["| family | models | jobs | equations |", "|---|---|---|---|"]
+    for fam in sorted(fams):
+        sizes = [refs[m]["equations"] for m in fams[fam]["models"] if m in refs]
+        span = f"{min(sizes)}–{max(sizes)}" if sizes else "–"
+        lines.append(f"| {fam} | {len(fams[fam]['models'])} | {fams[fam]['jobs']} | {span} |")
+    return "\n".join(lines)
+
+
+def summary(manifest, run_dir, ref_dir):
+    refs = load_references(ref_dir)
+    cls, results, entries = classified(manifest, run_dir, refs)
+    out = [f"# Outcomes of {run_dir}", "", "## Corpus", "", composition(entries, refs), "", "## Classes per family (warned = named)", "", _class_table([("", cls)], "named"),
+           "", "## Classes per family (warned = any accuracy warning)", "", _class_table([("", cls)], "any"),
+           "", "## Iterations, count lines and wall time", "", _totals([("", results)], cls),
+           "", "## The issue's jobs", "", issue_table(cls, results, entries, refs),
+           "", "## Silent values, worst first", "", _worst(cls, results, {"silent"}),
+           "", "## Error 45 on a right set", "", _worst(cls, results, {"e45_false"}),
+           "", "## Right values warned (any accuracy warning)", "",
+           _worst(cls, results, {"right_warned"}, reading="any")]
+    unsure = sorted({c["model"] for c in cls.values() if (c.get("ref_err") or 0) > 1e-11})
+    out += ["", f"References not trusted to 1e-11: {', '.join(unsure) if unsure else 'none'}"]
+    errors = [c for c in cls.values() if c["class_named"] == "error"]
+    if errors:
+        out += ["", "## Other exits", ""] + [f"- {c['id']}: exit {c['exit']}: {results[c['id']].get('last_line', '')}"
+                                             for c in errors[:30]]
+    return "\n".join(out) + "\n"
+
+
+def compare(manifest, before_dir, after_dir, ref_dir, limit=25):
+    refs = load_references(ref_dir)
+    before, rb, entries = classified(manifest, before_dir, refs)
+    after, ra, _ = classified(manifest, after_dir, refs)
+    common = [j for j in before if j in after]
+    before = {j: before[j] for j in common}
+    after = {j: after[j] for j in common}
+    out = [f"# Before ({before_dir}) and after ({after_dir})", "",
+           "Counts read before → after where they differ.", "",
+           "## Classes per family (warned = named)", "", _class_table([("before", before), ("after", after)], "named"),
+           "", "## Classes per family (warned = any accuracy warning)", "",
+           _class_table([("before", before), ("after", after)], "any"), ""]
+    for reading in ("named", "any"):
+        trans = defaultdict(Counter)
+        for j in common:
+            a, b = before[j][f"class_{reading}"], after[j][f"class_{reading}"]
+            if a != b:
+                trans[before[j]["family"]][(a, b)] += 1
+        out += [f"## Transitions ({reading})", ""]
+        if not trans:
+            out += ["none", ""]
+            continue
+        out += ["| family | before → after | jobs | examples |", "|---|---|---|---|"]
+        for fam in sorted(trans):
+            for (a, b), n in trans[fam].most_common():
+                ex = [j for j in common if before[j]["family"] == fam and before[j][f"class_{reading}"] == a
+                      and after[j][f"class_{reading}"] == b][:3]
+                out.append(f"| {fam} | {a} → {b} | {n} | {', '.join(ex)} |")
+        out.append("")
+    changed = defaultdict(lambda: Counter())
+    lists = defaultdict(list)
+    for j in common:
+        x, y = rb[j], ra[j]
+        fam = before[j]["family"]
+        for what, differs in (("exit", x.get("exit") != y.get("exit")),
+                              ("values", x.get("mu") != y.get("mu")),
+                              ("iterations", x.get("iterations") != y.get("iterations")),
+                              ("count lines", (x.get("counts") or []) != (y.get("counts") or []))):
+            if differs:
+                changed[fam][what] += 1
+                lists[what].append(j)
+    out += ["## Jobs whose exit, values (to the last bit), iterations or count lines changed", "",
+            "| family | jobs | exit | values | iterations | count lines |", "|---|---|---|---|---|---|"]
+    for fam in _families(before):
+        n = sum(1 for j in common if before[j]["family"] == fam)
+        c = changed[fam]
+        out.append(f"| {fam} | {n} | {c['exit']} | {c['values']} | {c['iterations']} | {c['count lines']} |")
+    for what in ("exit", "values", "iterations"):
+        if lists[what]:
+            out += ["", f"{what} changed (first {limit}): " + ", ".join(lists[what][:limit])]
+    out += ["", "## Iterations, count lines and wall time", "",
+            _totals([("before", {j: rb[j] for j in common}), ("after", {j: ra[j] for j in common})], before),
+            "", "## The issue's jobs after", "", issue_table(after, ra, entries, refs),
+            "", "## Silent values after, worst first", "", _worst(after, ra, {"silent"}),
+            "", "## Silent values before, worst first", "", _worst(before, rb, {"silent"}),
+            "", "## Error 45 on a right set after", "", _worst(after, ra, {"e45_false"}),
+            "", "## Right values warned after (named)", "", _worst(after, ra, {"right_warned"}),
+            "", "## Right values warned after (any accuracy warning)", "",
+            _worst(after, ra, {"right_warned"}, reading="any")]
+    return "\n".join(out) + "\n"
