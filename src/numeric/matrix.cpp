@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace klt {
 namespace {
@@ -121,39 +122,93 @@ int invert_matrix(std::span<double> a, int n, int ld) {
     return flag;
 }
 
-std::vector<double> symmetric_eigenvalues(std::span<double> a, int n) {
+namespace {
+
+// Householder reduction of the symmetric a (n x n, column-major, overwritten) to a tridiagonal
+// matrix: diagonal d, off-diagonal e (e[k] joins k and k + 1).
+void tridiagonalise(std::span<double> a, int n, std::vector<double>& d, std::vector<double>& e) {
     const auto at = [&a, n](int i, int j) -> double& { return a[static_cast<std::size_t>(i + j * n)]; };
-    constexpr int max_sweeps = 50;
-    for (int sweep = 0; sweep < max_sweeps; ++sweep) {
-        double off = 0.0, whole = 0.0;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) (i == j ? whole : off) += at(i, j) * at(i, j);
-        if (off <= 1e-30 * (whole + off)) break;
-        for (int p = 0; p < n - 1; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                const double apq = at(p, q);
-                if (apq == 0.0) continue;
-                // The rotation that clears (p, q): t = tan of its angle, the smaller root.
-                const double theta = (at(q, q) - at(p, p)) / (2 * apq);
-                const double t = std::abs(theta) > 1e150
-                                     ? 0.5 / theta
-                                     : (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (int k = 0; k < n; ++k) {
-                    const double kp = at(k, p), kq = at(k, q);
-                    at(k, p) = c * kp - s * kq;
-                    at(k, q) = s * kp + c * kq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double pk = at(p, k), qk = at(q, k);
-                    at(p, k) = c * pk - s * qk;
-                    at(q, k) = s * pk + c * qk;
-                }
-            }
+    d.assign(static_cast<std::size_t>(n), 0.0);
+    e.assign(static_cast<std::size_t>(std::max(n - 1, 0)), 0.0);
+    std::vector<double> v(static_cast<std::size_t>(n)), p(static_cast<std::size_t>(n));
+    for (int k = 0; k + 2 < n; ++k) {
+        double scale = 0.0;
+        for (int i = k + 1; i < n; ++i) scale += std::abs(at(i, k));
+        if (scale == 0.0) continue;
+        double sigma = 0.0;
+        for (int i = k + 1; i < n; ++i) {
+            v[i] = at(i, k) / scale;
+            sigma += v[i] * v[i];
+        }
+        const double alpha = v[k + 1] > 0.0 ? -std::sqrt(sigma) : std::sqrt(sigma);
+        e[k] = alpha * scale;
+        v[k + 1] -= alpha;
+        double h = 0.0;
+        for (int i = k + 1; i < n; ++i) h += v[i] * v[i];
+        if (h == 0.0) continue;
+        // H·A·H with H = I - beta·v·v': A - v·q' - q·v', q = p - (beta·v'p/2)·v, p = beta·A·v.
+        const double beta = 2.0 / h;
+        double vp = 0.0;
+        for (int i = k + 1; i < n; ++i) {
+            double sum = 0.0;
+            for (int j = k + 1; j < n; ++j) sum += at(i, j) * v[j];
+            p[i] = beta * sum;
+            vp += v[i] * p[i];
+        }
+        const double half = 0.5 * beta * vp;
+        for (int i = k + 1; i < n; ++i) p[i] -= half * v[i];
+        for (int j = k + 1; j < n; ++j)
+            for (int i = k + 1; i < n; ++i) at(i, j) -= v[i] * p[j] + p[i] * v[j];
     }
-    std::vector<double> values(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = at(i, i);
-    std::sort(values.begin(), values.end());
+    for (int i = 0; i < n; ++i) d[i] = at(i, i);
+    if (n >= 2) e[static_cast<std::size_t>(n) - 2] = at(n - 1, n - 2);
+}
+
+// Eigenvalues of the tridiagonal matrix below x: negative pivots of T - x·I.
+int tridiagonal_count_below(std::span<const double> d, std::span<const double> e2, double x, double tiny) {
+    int count = 0;
+    double pivot = 1.0;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        pivot = d[i] - x - (i > 0 ? e2[i - 1] / pivot : 0.0);
+        if (pivot == 0.0) pivot = tiny;
+        if (pivot < 0.0) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<double> symmetric_eigenvalues(std::span<double> a, int n) {
+    if (n <= 0) return {};
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    std::vector<double> d, e;
+    tridiagonalise(a, n, d, e);
+    std::vector<double> e2(e.size());
+    double low = d[0], high = d[0];
+    for (int i = 0; i < n; ++i) {
+        const double r = (i > 0 ? std::abs(e[i - 1]) : 0.0) + (i + 1 < n ? std::abs(e[i]) : 0.0);
+        low = std::min(low, d[i] - r);
+        high = std::max(high, d[i] + r);
+        if (i + 1 < n) e2[i] = e[i] * e[i];
+    }
+    const double norm = std::max(std::abs(low), std::abs(high));
+    if (!std::isfinite(norm))
+        return std::vector<double>(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
+    const double tiny = std::max(norm, std::numeric_limits<double>::min()) * eps * eps;
+    const double width = 4.0 * eps * norm + std::numeric_limits<double>::min();
+    low -= width;
+    high += width;
+    // Bisection on the Sturm counts: eigenvalue k lies where the count passes from k to k + 1.
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        double lo = k > 0 ? std::max(low, values[k - 1] - width) : low, hi = high;
+        for (int step = 0; step < 200 && hi - lo > width; ++step) {
+            const double mid = 0.5 * (lo + hi);
+            if (tridiagonal_count_below(d, e2, mid, tiny) <= k) lo = mid;
+            else hi = mid;
+        }
+        values[k] = 0.5 * (lo + hi);
+    }
     return values;
 }
 

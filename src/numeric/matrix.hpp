@@ -40,8 +40,8 @@ void mat_mult_block_transform(std::span<const double> a, std::span<const double>
 // matrix with a vanishing leading minor gets 1 too), else 0.
 [[nodiscard]] int invert_matrix(std::span<double> a, int n, int ld);
 
-// The eigenvalues of the symmetric A(n x n), ascending, by cyclic Jacobi rotations; A is
-// overwritten.
+// The eigenvalues of the symmetric A(n x n), ascending: Householder to tridiagonal form, then
+// bisection; each within a few ulps of the largest magnitude. A is overwritten.
 std::vector<double> symmetric_eigenvalues(std::span<double> a, int n);
 
 }  // namespace klt

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/matrix.hpp"
+
 namespace klt {
 
 namespace {
@@ -12,59 +14,6 @@ namespace {
 constexpr double eps = std::numeric_limits<double>::epsilon();
 // Round-off of the q×q work relative to its scale, per row of the matrices.
 constexpr double small_round_off = 64.0 * eps;
-
-// Householder reduction to a tridiagonal matrix: diagonal d, off-diagonal e (e[k] joins k, k + 1).
-void tridiagonalise(SmallMatrix& a, std::vector<double>& d, std::vector<double>& e)
-{
-    const int n = a.n;
-    d.assign(std::size_t(n), 0.0);
-    e.assign(std::size_t(std::max(n - 1, 0)), 0.0);
-    std::vector<double> v(static_cast<std::size_t>(n)), p(static_cast<std::size_t>(n));
-    for (int k = 0; k + 2 < n; ++k) {
-        double scale = 0.0;
-        for (int i = k + 1; i < n; ++i) scale += std::abs(a(i, k));
-        if (scale == 0.0) continue;
-        double sigma = 0.0;
-        for (int i = k + 1; i < n; ++i) {
-            v[i] = a(i, k) / scale;
-            sigma += v[i] * v[i];
-        }
-        const double alpha = v[k + 1] > 0.0 ? -std::sqrt(sigma) : std::sqrt(sigma);
-        e[k] = alpha * scale;
-        v[k + 1] -= alpha;
-        double h = 0.0;
-        for (int i = k + 1; i < n; ++i) h += v[i] * v[i];
-        if (h == 0.0) continue;
-        // H·A·H with H = I - beta·v·v': A - v·q' - q·v', q = p - (beta·v'p/2)·v, p = beta·A·v.
-        const double beta = 2.0 / h;
-        double vp = 0.0;
-        for (int i = k + 1; i < n; ++i) {
-            double s = 0.0;
-            for (int j = k + 1; j < n; ++j) s += a(i, j) * v[j];
-            p[i] = beta * s;
-            vp += v[i] * p[i];
-        }
-        const double half = 0.5 * beta * vp;
-        for (int i = k + 1; i < n; ++i) p[i] -= half * v[i];
-        for (int i = k + 1; i < n; ++i)
-            for (int j = k + 1; j < n; ++j) a(i, j) -= v[i] * p[j] + p[i] * v[j];
-    }
-    for (int i = 0; i < n; ++i) d[i] = a(i, i);
-    if (n >= 2) e[std::size_t(n) - 2] = a(n - 1, n - 2);
-}
-
-// Eigenvalues of the tridiagonal matrix below x: negative pivots of T - x·I.
-int tridiagonal_count_below(std::span<const double> d, std::span<const double> e2, double x, double tiny)
-{
-    int count = 0;
-    double pivot = 1.0;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        pivot = d[i] - x - (i > 0 ? e2[i - 1] / pivot : 0.0);
-        if (pivot == 0.0) pivot = tiny;
-        if (pivot < 0.0) ++count;
-    }
-    return count;
-}
 
 // Lower Cholesky factor in place; false unless positive definite to working precision.
 bool cholesky(SmallMatrix& a)
@@ -116,40 +65,6 @@ std::vector<double> weighted_row_sums(const SmallMatrix& e)
 
 }  // namespace
 
-std::vector<double> symmetric_eigenvalues(SmallMatrix a)
-{
-    const int n = a.n;
-    if (n == 0) return {};
-    std::vector<double> d, e;
-    tridiagonalise(a, d, e);
-    std::vector<double> e2(e.size());
-    double low = d[0], high = d[0];
-    for (int i = 0; i < n; ++i) {
-        const double r = (i > 0 ? std::abs(e[i - 1]) : 0.0) + (i + 1 < n ? std::abs(e[i]) : 0.0);
-        low = std::min(low, d[i] - r);
-        high = std::max(high, d[i] + r);
-        if (i + 1 < n) e2[i] = e[i] * e[i];
-    }
-    const double norm = std::max(std::abs(low), std::abs(high));
-    if (!std::isfinite(norm)) return std::vector<double>(std::size_t(n), std::numeric_limits<double>::quiet_NaN());
-    const double tiny = std::max(norm, std::numeric_limits<double>::min()) * eps * eps;
-    const double width = 4.0 * eps * norm + std::numeric_limits<double>::min();
-    low -= width;
-    high += width;
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        // count(a) <= k < count(b)
-        double lo = k > 0 ? std::max(low, values[k - 1] - width) : low, hi = high;
-        for (int step = 0; step < 200 && hi - lo > width; ++step) {
-            const double mid = 0.5 * (lo + hi);
-            if (tridiagonal_count_below(d, e2, mid, tiny) <= k) lo = mid;
-            else hi = mid;
-        }
-        values[k] = 0.5 * (lo + hi);
-    }
-    return values;
-}
-
 std::vector<double> lehmann_bounds(const RitzGrams& grams, double alpha, double allowance)
 {
     const int q = grams.kz.n;
@@ -198,7 +113,7 @@ std::vector<double> lehmann_bounds(const RitzGrams& grams, double alpha, double 
     forward_solve(a1, c);  // L⁻¹·A0·L⁻ᵀ
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < i; ++j) c(i, j) = c(j, i) = 0.5 * (c(i, j) + c(j, i));
-    std::vector<double> kappa = symmetric_eigenvalues(std::move(c));
+    std::vector<double> kappa = symmetric_eigenvalues(c.a, q);
     double largest = 0.0;
     for (const double k : kappa) {
         if (!std::isfinite(k)) return {};

@@ -19,10 +19,6 @@ struct SmallMatrix {
     double operator()(int i, int j) const { return a[std::size_t(i) * std::size_t(n) + std::size_t(j)]; }
 };
 
-// Eigenvalues of a symmetric matrix, ascending: Householder to tridiagonal form, then bisection.
-// Each is within a few ulps of the largest magnitude.
-std::vector<double> symmetric_eigenvalues(SmallMatrix a);
-
 // What the certificate knows of one Ritz basis Z, the vectors that one solve took: Z'·K·Z, Z'·M·Z
 // and G = Z'·M·K⁻¹·M·Z (the projected stiffness of the next iteration), each with a bound on the
 // round-off of every entry.

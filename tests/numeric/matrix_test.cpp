@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string_view>
 #include <vector>
 
 #include "numeric/geometry.hpp"
+#include "solver/dense_pencil.hpp"
 
 namespace klt {
 namespace {
@@ -130,6 +132,29 @@ TEST(DenseRoutines, HandWorkedCases) {
         ASSERT_EQ(got.size(), c.want.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << "entry " << i;
     }
+}
+
+TEST(DenseRoutines, SymmetricEigenvaluesMatchJacobiGradedOnesIncluded) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const int n : {1, 2, 5, 17, 40})
+        for (const double grading : {1.0, 1e-6}) {
+            testing::Dense d(n);
+            std::vector<double> a(static_cast<std::size_t>(n) * n);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j <= i; ++j) {
+                    const double v = u(rng) * std::pow(grading, double(i + j) / std::max(n - 1, 1));
+                    d(i, j) = d(j, i) = a[std::size_t(i + j * n)] = a[std::size_t(j + i * n)] = v;
+                }
+            const std::vector<double> want = testing::symmetric_eigenvalues(d);
+            const std::vector<double> got = symmetric_eigenvalues(a, n);
+            ASSERT_EQ(got.size(), want.size());
+            double largest = 0;
+            for (const double w : want) largest = std::max(largest, std::abs(w));
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(got[std::size_t(i)], want[std::size_t(i)], 64 * n * std::numeric_limits<double>::epsilon() * largest)
+                    << n << " " << i;
+        }
 }
 
 }  // namespace

@@ -138,28 +138,6 @@ struct KnownPencil {
     }
 };
 
-TEST(CertificateEigenvalues, SymmetricMatricesMatchJacobiGradedOnesIncluded)
-{
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (const int n : {1, 2, 5, 17, 40})
-        for (const double grading : {1.0, 1e-6}) {
-            Dense d(n);
-            SmallMatrix s(n);
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j <= i; ++j) {
-                    const double v = u(rng) * std::pow(grading, double(i + j) / std::max(n - 1, 1));
-                    d(i, j) = d(j, i) = s(i, j) = s(j, i) = v;
-                }
-            const std::vector<double> want = testing::symmetric_eigenvalues(d);
-            const std::vector<double> got = symmetric_eigenvalues(s);
-            ASSERT_EQ(got.size(), want.size());
-            double largest = 0;
-            for (const double w : want) largest = std::max(largest, std::abs(w));
-            for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], want[i], 64 * n * eps * largest) << n << " " << i;
-        }
-}
-
 // Every bound holds for every count, whatever the basis: converged, rough, or clustered.
 TEST(LehmannBounds, HoldForEveryCountAndTightenAsTheBasisConverges)
 {
