@@ -61,8 +61,8 @@ def _class_table(runs, reading):
     return "\n".join(lines)
 
 
-def _fmt(x, spec=".3g"):
-    return "–" if x is None else format(x, spec)
+def _fmt(x, pattern=".3g"):
+    return "–" if x is None else format(x, pattern)
 
 
 def _worst(cls, results, which, count=12, reading="named"):
