@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "job/solver_error.hpp"
+#include "numeric/matrix.hpp"
 #include "solver/eigen_certificate.hpp"
 #include "solver/solve_sizing.hpp"
 
@@ -98,23 +99,15 @@ SmallMatrix unpack(std::span<const double> packed, int n)
     return full;
 }
 
-// Aᵀ·B·A for square matrices of one size.
+// Aᵀ·B·A for square matrices of one size, B symmetric. Read by columns, the rows of A's storage
+// are Aᵀ, and a symmetric B's storage reads the same either way.
 SmallMatrix congruence(const SmallMatrix& a, const SmallMatrix& b)
 {
     const int n = a.n;
-    SmallMatrix ba(n), out(n);
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < n; ++k) {
-            const double bik = b(i, k);
-            if (bik == 0.0) continue;
-            for (int j = 0; j < n; ++j) ba(i, j) += bik * a(k, j);
-        }
-    for (int k = 0; k < n; ++k)
-        for (int i = 0; i < n; ++i) {
-            const double aki = a(k, i);
-            if (aki == 0.0) continue;
-            for (int j = 0; j < n; ++j) out(i, j) += aki * ba(k, j);
-        }
+    SmallMatrix columns(n), ba(n), out(n);
+    mat_transpose(a.a, columns.a, n, n);
+    mat_mult(b.a, columns.a, ba.a, n, n, n);
+    mat_mult(a.a, ba.a, out.a, n, n, n);
     return out;
 }
 
