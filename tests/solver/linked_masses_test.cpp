@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "solver/dense_pencil.hpp"
+#include "solver/six_nodes.hpp"
 
 namespace klt {
 namespace {
 
-// Six nodes, six freedoms each, numbered in node order unless a freedom is set otherwise.
-NodeTables six_nodes() {
-    NodeTables t;
-    t.node_count = 6;
-    for (int n = 1; n <= 6; ++n) t.order.push_back(n), t.position.push_back(n);
-    t.equations.assign(36, 0);
-    int e = 0;
-    for (int n = 1; n <= 6; ++n)
-        for (int d = 1; d <= 6; ++d) t.equations[(d - 1) * 6 + n - 1] = ++e;
-    t.x = t.y = t.z = std::vector<double>(6, 0.0);
-    return t;
-}
-
-void set_id(NodeTables& t, int node, int dof, int id) { t.equations[(dof - 1) * t.node_count + node - 1] = id; }
+using testing::set_id;
+using testing::six_nodes;
 
 // The warnings of the cards' masses with the elements' terms, the diagonal from the cards and
 // `element_diagonal` (equation, mass).
