@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
 #include "solver/six_nodes.hpp"
 
 namespace klt {
