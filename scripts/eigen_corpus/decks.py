@@ -143,6 +143,12 @@ def _beam_group(elements, materials, sections):
     return out
 
 
+def _grid_quads(nx, ny, t):
+    """Quadrilaterals of thickness t over a grid of nodes numbered along x first, nx + 1 a row."""
+    return [(p, p + 1, p + nx + 2, p + nx + 1, t)
+            for j in range(ny) for i in range(nx) for p in [j * (nx + 1) + i + 1]]
+
+
 def _shell_group(elements, e, nu, rho, rotation_flag=1):
     """elements: (i, j, k, l, t)."""
     out = ["SHELL", card(6, len(elements), 1, 1, rotation_flag, 0, 0, 0), card(1, 1, 0, rho, 0),
@@ -278,12 +284,7 @@ def shell_plate(n, side=6.0, t=0.2, e=3e7, rho=2.5, support="edges"):
                 codes = tuple(codes)
             nodes.add(codes, side * i / n, side * j / n, 0.0)
     out = ["INPUT", "Piastra quadrata", card(len(nodes.cards), 1, 0, 0, 1, 0, 0, 0)] + nodes.lines()
-    elements = []
-    for j in range(n):
-        for i in range(n):
-            p = j * (n + 1) + i + 1
-            elements.append((p, p + 1, p + n + 2, p + n + 1, t))
-    out += _shell_group(elements, e, 0.2, rho, rotation_flag=0)
+    out += _shell_group(_grid_quads(n, n, t), e, 0.2, rho, rotation_flag=0)
     out += ["SOLVE", "0 0 0 0 0 0 0 0"]
     return _tail(out)
 
@@ -300,12 +301,7 @@ def barrel_roof(n_arc, n_len, radius=8.0, angle=80.0, length=16.0, t=0.1, e=3e7,
             codes = (1, 1 if (j == 0 and i == 0) else 0, 1, 0, 0, 0) if end else (0, 0, 0, 0, 0, 0)
             nodes.add(codes, round(x, 6), length * j / n_len, round(z, 6))
     out = ["INPUT", "Copertura cilindrica", card(len(nodes.cards), 1, 0, 0, 1, 0, 0, 0)] + nodes.lines()
-    elements = []
-    for j in range(n_len):
-        for i in range(n_arc):
-            p = j * (n_arc + 1) + i + 1
-            elements.append((p, p + 1, p + n_arc + 2, p + n_arc + 1, t))
-    out += _shell_group(elements, e, 0.2, rho, rotation_flag=1)
+    out += _shell_group(_grid_quads(n_arc, n_len, t), e, 0.2, rho, rotation_flag=1)
     out += ["SOLVE", "0 0 0 0 0 0 0 0"]
     return _tail(out)
 

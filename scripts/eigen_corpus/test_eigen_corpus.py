@@ -220,7 +220,7 @@ class Jobs(unittest.TestCase):
 
     def test_run_records_a_stop_with_45_from_its_last_table(self):
         from . import runner
-        row = corpus.ISSUE_ROWS[0]
+        row = corpus.ISSUE_ROWS[3]  # a linked pair under three, NQ 2, RTOL 1e-6: a proven 45
         with tempfile.TemporaryDirectory() as d:
             data = Path(d)
             (data / "m.dat").write_text(decks.oscillator_row(*row[:3]))
