@@ -12,6 +12,7 @@
 #include "results/stres_run.hpp"
 
 #include <algorithm>
+#include <ranges>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,15 @@ std::vector<double> element_displacements(StresRun& run, const ElementStiffnessR
         }
     }
     return u;
+}
+
+// Marks the freedoms without an equation that the element has, 6 per node as the reactions.
+void mark_held_freedoms(const ElementStiffnessRecord& element, std::vector<bool>& held) {
+    for (const std::int32_t code : element.dof_codes) {
+        if (code >= 0) continue;
+        const std::int64_t node = -std::int64_t{code} / 8, k = -std::int64_t{code} % 8;
+        if (k >= 1 && k <= 6) held[static_cast<std::size_t>((node - 1) * 6 + k - 1)] = true;
+    }
 }
 
 std::string mode_heading(int mode) {
@@ -101,18 +111,25 @@ void compute_support_reactions(StresRun& run, int number, bool mode, std::span<d
     const StiffnessValuesWanted has_reactions = [](std::span<const std::int32_t> codes) {
         return std::ranges::any_of(codes, [](std::int32_t c) { return c < 0; });
     };
+    const auto of_case = [number](const HeldNodalLoad& h) { return h.load_case == number; };
+    const bool held_loads = !mode && std::ranges::any_of(run.held_loads, of_case);
+    std::vector<bool> element_held(held_loads ? std::size_t(nn) * 6 : 0, false);
     for (int e = 0; e < run.element_count; ++e) {
         read_stiffness_record(stiffness, limits, scratch, element, has_reactions);
         if (element.values.empty()) continue;  // inactive, or turned down above
         const std::vector<double> u = element_displacements(run, element, results, displacement_case, factor);
         add_element_reactions(element, u, factors, reactions);
+        if (held_loads) mark_held_freedoms(element, element_held);
     }
-    // The force a support applies balances the elements and the load put on the node.
-    if (!mode)
-        for (const HeldNodalLoad& h : run.held_loads)
-            if (h.load_case == number)
-                for (std::size_t k = 0; k < 6; ++k)
-                    reactions[static_cast<std::size_t>(h.node - 1) * 6 + k] -= h.values[k];
+    // The force a support applies balances the elements and the load put on the node. A held
+    // freedom that no element has (a rotation of trusses, a node no element reaches) is none of
+    // the model's: its load reaches no support.
+    if (held_loads)
+        for (const HeldNodalLoad& h : run.held_loads | std::views::filter(of_case))
+            for (std::size_t k = 0; k < 6; ++k) {
+                const std::size_t at = static_cast<std::size_t>(h.node - 1) * 6 + k;
+                if (element_held[at]) reactions[at] -= h.values[k];
+            }
 
     const bool print = !run.results_wanted && run.options.on(mode ? modal_reactions : static_reactions) &&
                        selector.select(number);

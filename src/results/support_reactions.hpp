@@ -20,10 +20,10 @@ void add_element_reactions(const ElementStiffnessRecord& element, std::span<cons
                            std::span<const double> factors, std::span<double> reactions);
 
 // Reactions of one static load case (`mode` false: factors from its combination table row, less
-// the case's nodal loads on freedoms without an equation, which the supports take) or one
-// significant mode (the pass's processed count is its j). Writes them to the node result file,
-// marks the nodes that carry any, and prints the table when it is selected. `selector` walks the
-// list of option 11 (static) or 12 (modes) across the pass.
+// the case's nodal loads on freedoms without an equation that some element has, which the
+// supports take) or one significant mode (the pass's processed count is its j). Writes them to
+// the node result file, marks the nodes that carry any, and prints the table when it is
+// selected. `selector` walks the list of option 11 (static) or 12 (modes) across the pass.
 void compute_support_reactions(StresRun& run, int number, bool mode, std::span<double> reactions,
                                std::span<std::int32_t> marks, CaseSelector& selector);
 

@@ -221,67 +221,57 @@ TEST(ResultsFileJob, HeaderRewriteAndEmptyReactionSection) {
     EXPECT_NEAR(m.records[5][12], 1.0, 1e-7);  // mode 1 normalised at node 3
 }
 
-// A cantilever of 2 along X from node 1 (fixed) to node 2, and node 3 one above the fixed node 4,
-// tied to it along X. Case 1: (5, 0, -3) on node 1 only; case 2: the same and 10 along Z at node
-// 2; case 3: 4 along X on node 3, which the tie hands to node 4's held X with 4 about Y. The
-// supports take each load put on them as it stands: the reaction is the force the support
+// A cantilever of 2 along X from node 3 (fixed, at the origin) to node 2, and node 1 one above
+// node 3, tied to it along X. Case 1: (5, 0, -3) on node 3 only; case 2: the same and 10 along Z
+// at node 2; case 3: 4 along X on node 1, which the tie hands to node 3's held X with 4 about Y.
+// The supports take each load put on them as it stands: the reaction is the force the support
 // applies, in the report, its totals and the results file alike. A harmonic job (0.5 Hz, the
 // member's own mass) does the same.
 TEST(ResultsFileJob, LoadsOnSupportsReachTheReactions) {
     const auto deck = [](bool harmonic) {
-        return std::string("INPUT\nMensola con carichi sui vincoli\n4 1 3 0 ") + (harmonic ? "2 0 0.5 0" : "0 0 0 0") +
-               "\n1 1 1 1 1 1 1 0 0 0 0 0\n2 0 0 0 0 0 0 2 0 0 0 0\n3 4 1 1 1 1 1 0 1 1 0 0\n"
-               "4 1 1 1 1 1 1 0 1 0 0 0\n"
+        return std::string("INPUT\nMensola con carichi sui vincoli\n3 1 3 0 ") + (harmonic ? "2 0 0.5 0" : "0 0 0 0") +
+               "\n1 3 1 1 1 1 1 0 0 1 0 0\n2 0 0 0 0 0 0 2 0 0 0 0\n3 1 1 1 1 1 1 0 0 0 0 0\n"
                "BEAM\n2 1 1 0 1 0\n1 2e8 0.3 0 0 " + (harmonic ? "-3" : "0") + "\n1 0 0.01 0 0 1e-4 1e-4 1e-4\n"
-               "0 0 0 0\n0 0 0 0\n0 0 0 0\n1 1 2 -3\n"
-               "SOLVE\n1 1 5 0 -3 0 0 0\n1 2 5 0 -3 0 0 0\n2 2 0 0 10 0 0 0\n3 3 4 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+               "0 0 0 0\n0 0 0 0\n0 0 0 0\n1 3 2 -3\n"
+               "SOLVE\n3 1 5 0 -3 0 0 0\n3 2 5 0 -3 0 0 0\n2 2 0 0 10 0 0 0\n1 3 4 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
                "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
     };
     using Row = std::array<double, 6>;
-    const std::map<int, std::map<int, Row>> want{
-        {1, {{1, {-5, 0, 3, 0, 0, 0}}}},
-        {2, {{1, {-5, 0, -7, 0, 20, 0}}}},
-        {3, {{4, {-4, 0, 0, 0, -4, 0}}}},
+    const std::map<int, Row> want{
+        {1, {-5, 0, 3, 0, 0, 0}},
+        {2, {-5, 0, -7, 0, 20, 0}},
+        {3, {-4, 0, 0, 0, -4, 0}},
     };
     TempDir dir;
     const auto printed = run_deck(dir, deck(false), "");
     ASSERT_EQ(printed.status, 0) << printed.err;
     const std::string report = *printed.report("job.OUT");
-    for (const auto& [c, rows] : want) {
+    for (const auto& [c, row] : want) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(test::node_table(report, test::reaction_heading(c)), rows);
-        Row total{};
-        for (const auto& [node, r] : rows)
-            for (std::size_t k = 0; k < 6; ++k) total[k] += r[k];
+        EXPECT_EQ(test::node_table(report, test::reaction_heading(c)), (test::NodeValues{{3, row}}));
         std::ostringstream line;
         line << "  TOT ";
-        for (double v : total) line << field_e(v, 12, 4, 'D');
+        for (double v : row) line << field_e(v, 12, 4, 'D');
         EXPECT_THAT(report.substr(report.find(test::reaction_heading(c))), ::testing::HasSubstr("\n" + line.str() + "\n"));
     }
 
-    // The file ends with the node list (1 and 4) and each case's two rows of six.
+    // The file ends with the node list (3 alone) and each case's row of six.
     const auto filed = run_deck(dir, deck(false), "/H");
     ASSERT_EQ(filed.status, 0) << filed.err;
     const ResultsReader r = ResultsReader::text(test::read_file_text(dir / "job.RST"));
     ASSERT_GE(r.records.size(), 4u);
     const std::size_t list = r.records.size() - 4;
-    EXPECT_EQ(r.int_records[list][0], 1);
-    EXPECT_EQ(r.int_records[list][1], 4);
-    EXPECT_EQ(r.header[14], 2);
-    for (const auto& [c, rows] : want)
-        for (int slot = 0; slot < 2; ++slot) {
-            const int node = slot == 0 ? 1 : 4;
-            const Row row = rows.contains(node) ? rows.at(node) : Row{};
-            for (std::size_t k = 0; k < 6; ++k)
-                EXPECT_NEAR(r.records[list + std::size_t(c)][6 * std::size_t(slot) + k], row[k], 1e-6)
-                    << "case " << c << " node " << node << " component " << k + 1;
-        }
+    EXPECT_EQ(r.int_records[list][0], 3);
+    EXPECT_EQ(r.header[14], 1);
+    for (const auto& [c, row] : want)
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(r.records[list + std::size_t(c)][k], row[k], 1e-6) << "case " << c << " component " << k + 1;
 
     const auto harmonic = run_deck(dir, deck(true), "");
     ASSERT_EQ(harmonic.status, 0) << harmonic.err;
     const std::string dynamic = *harmonic.report("job.OUT");
-    EXPECT_EQ(test::node_table(dynamic, test::reaction_heading(1)), want.at(1));
-    EXPECT_EQ(test::node_table(dynamic, test::reaction_heading(3)), want.at(3));
+    EXPECT_EQ(test::node_table(dynamic, test::reaction_heading(1)), (test::NodeValues{{3, want.at(1)}}));
+    EXPECT_EQ(test::node_table(dynamic, test::reaction_heading(3)), (test::NodeValues{{3, want.at(3)}}));
 }
 
 TEST(ResultsFileJob, InterfaceMode1NamesTheFileKlttape6) {

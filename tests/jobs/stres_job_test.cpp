@@ -303,6 +303,47 @@ END
     }
 }
 
+// Two bars of EA = 1000 from the pins 1 (0, 0) and 3 (6, 0) to the apex 2 (3, 4), 10 down on the
+// apex: each bar carries P / (2 sin t) = 6.25 in compression, the apex sinks
+// P L / (2 EA sin^2 t) = 0.0390625 and the pins push back with (3.75, 5) and (-3.75, 5). The
+// moments on the apex load no freedom of the model (trusses have no rotations, held or not), so no
+// support takes them; a force on the apex's held Z is the support's.
+TEST(StresJob, LoadsOnFreedomsNoElementHasReachNoSupport) {
+    struct Case {
+        const char* name;
+        std::string groups, apex_codes, pin_codes, apex_load;
+        double fz;  // on the apex
+    };
+    const Case cases[] = {
+        {"three freedoms a node", "-1", "0 0 1 0 0 0", "1 1 1 0 0 0", "0 -10 0 0 0 7", 0},
+        {"six freedoms, rotations held", "1", "0 0 1 1 1 1", "1 1 1 1 1 1", "0 -10 0 2 -3 7", 0},
+        {"a force on the held Z", "-1", "0 0 1 0 0 0", "1 1 1 0 0 0", "0 -10 2 0 0 7", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = "INPUT\nTWO-BAR TRUSS, A MOMENT ON THE APEX\n3 " + c.groups + " 1 0 0 0 0 0\n" +
+                                 "1 " + c.pin_codes + " 0 0 0 0 0\n2 " + c.apex_codes + " 3 4 0 0 0\n3 " +
+                                 c.pin_codes + " 6 0 0 0 0\n" +
+                                 "TRUSS\n1 2 1\n1 1000 0 1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+                                 "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n1 1 2 1 0 0\n2 3 2 1 0 0\n"
+                                 "SOLVE\n2 1 " + c.apex_load + "\n0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0\nSTRES\n0\nEND\n";
+        TempDir dir;
+        const auto run = run_deck(dir, deck);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
+        const std::string report = *run.report("job.OUT");
+
+        const double p = 10, sin_t = 0.8, cos_t = 0.6, n = p / (2 * sin_t);
+        expect_values(table_after(report, displacement_heading(1)).rows.at(2),
+                      {0, -p * 5 / (2 * 1000 * sin_t * sin_t), 0, 0, 0, 0}, c.name);
+        const Table r = table_after(report, reaction_heading(1));
+        ASSERT_EQ(r.rows.size(), c.fz != 0 ? 3u : 2u) << c.name;
+        expect_values(r.rows.at(1), {n * cos_t, n * sin_t, 0, 0, 0, 0}, std::string(c.name) + ", node 1");
+        expect_values(r.rows.at(3), {-n * cos_t, n * sin_t, 0, 0, 0, 0}, std::string(c.name) + ", node 3");
+        if (c.fz != 0) expect_values(r.rows.at(2), {0, 0, -c.fz, 0, 0, 0}, std::string(c.name) + ", node 2");
+        ASSERT_TRUE(r.total) << c.name;
+        expect_values(*r.total, {0, p, -c.fz, 0, 0, 0}, std::string(c.name) + ", TOT");
+    }
+}
+
 TEST(StresJob, OptionCardsChooseTablesAndCases) {
     struct Case {
         const char* name;
