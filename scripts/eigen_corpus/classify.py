@@ -3,10 +3,11 @@
 b = 2 RTOL (RTOL <= 0 reads as 0.01), or 2 X where the report says "Tolleranza Inferiore alla
 Precisione Ottenibile X" and 2 X is wider: the program states that band, and values are judged
 by it (such jobs are marked `widened`, with `class_strict` the class under 2 RTOL).
-err_r = theta_r / lambda_r - 1 for r <= NFREQ.
+err_r = theta_r / lambda_r - 1 for r <= NFREQ; a value is within b when |err_r| <= b (1 + 1e-9): in
+exact arithmetic it never lies below its eigenvalue, but round-off on stiff models can put it there.
   ok            exit 0, every value within b, none warned
   right_warned  exit 0, every value within b, some warned
-  silent        exit 0, a value beyond b (1 + 1e-9) not warned
+  silent        exit 0, a value beyond b not warned
   wrong_warned  exit 0, values beyond b, each of them warned
   e45_proven    exit 45, the last table has a value beyond b by more than its six-figure rounding
   e45_false     exit 45, every value of the last table within b by more than its rounding
@@ -59,9 +60,10 @@ def classify(entry, result, ref, spec=None):
         out["errors"] = errs
         out["max_err"] = max(errs)
         out["min_err"] = min(errs)
+        out["abs_err"] = max(abs(e) for e in errs)
         named = set(result.get("named") or [])
         for width, suffix in ((b, ""), (strict, "_strict")):
-            beyond = [r for r, e in enumerate(errs, 1) if e > width * (1 + SLACK)]
+            beyond = [r for r, e in enumerate(errs, 1) if abs(e) > width * (1 + SLACK)]
             if not suffix:
                 out["beyond"] = beyond
             for reading in ("named", "any"):

@@ -72,13 +72,14 @@ def _fmt(x, pattern=".3g"):
 
 def _worst(cls, results, which, count=12, reading="named"):
     rows = [c for c in cls.values() if c[f"class_{reading}"] in which and c.get("max_err") is not None]
-    rows.sort(key=lambda c: -c["max_err"])
-    lines = ["| job | class (named / any) | exit | largest error | band | iterations | counts | warnings |",
+    rows.sort(key=lambda c: -c.get("abs_err", c["max_err"]))
+    lines = ["| job | class (named / any) | exit | largest error (either way) | band | iterations | counts | warnings |",
              "|---|---|---|---|---|---|---|---|"]
     for c in rows[:count]:
         r = results[c["id"]]
         warn = "; ".join(w["line"].replace("ATTENZIONE! - ", "")[:60] for w in r.get("warnings") or []) or "–"
-        lines.append(f"| {c['id']} | {c['class_named']} / {c['class_any']} | {c['exit']} | {_fmt(c['max_err'])} | "
+        worst = max(c.get("errors") or [c["max_err"]], key=abs)
+        lines.append(f"| {c['id']} | {c['class_named']} / {c['class_any']} | {c['exit']} | {_fmt(worst)} | "
                      f"{_fmt(c['band'])} | {c.get('iterations')} | {c.get('counts')} | {warn} |")
     return "\n".join(lines) if rows else "none"
 
@@ -198,11 +199,12 @@ def regressions(before, after, ra):
     rows = [j for j in before if before[j]["class_named"] in cl.RIGHT and after[j]["class_named"] not in cl.RIGHT_OR_NAMED]
     out = [f"## Right before, not right or named after: {len(rows)} jobs", ""]
     if rows:
-        out += ["| job | before | after | exit after | largest error after | warnings after |", "|---|---|---|---|---|---|"]
+        out += ["| job | before | after | exit after | largest error after (either way) | warnings after |",
+                "|---|---|---|---|---|---|"]
         for j in rows:
             warn = "; ".join(w["line"].replace("ATTENZIONE! - ", "")[:60] for w in ra[j].get("warnings") or []) or "–"
             out.append(f"| {j} | {before[j]['class_named']} | {after[j]['class_named']} | {after[j]['exit']} | "
-                       f"{_fmt(after[j].get('max_err'))} | {warn} |")
+                       f"{_fmt(max(after[j].get('errors') or [None], key=lambda e: abs(e) if e is not None else 0))} | {warn} |")
     return out + [""]
 
 

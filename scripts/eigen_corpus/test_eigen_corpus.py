@@ -126,6 +126,8 @@ class Classes(unittest.TestCase):
             (self.result(0, [100.1, 200.0], any_=True), "ok", "right_warned"),
             (self.result(0, [100.1, 200.0], named=[1], any_=True), "right_warned", "right_warned"),
             (self.result(0, [100.3, 200.0]), "silent", "silent"),
+            (self.result(0, [100.0, 199.5]), "silent", "silent"),  # below its eigenvalue by more than b
+            (self.result(0, [99.9, 200.0]), "ok", "ok"),
             (self.result(0, [100.3, 200.0], any_=True), "silent", "wrong_warned"),
             (self.result(0, [100.3, 200.0], named=[2], any_=True), "silent", "wrong_warned"),
             (self.result(0, [100.3, 200.0], named=[1], any_=True), "wrong_warned", "wrong_warned"),
