@@ -25,8 +25,54 @@ def _reference_one(args):
     return Path(out_path).stem, max(ref["err"]) if ref["err"] else 0.0
 
 
-def references(manifest, pencil_dir, ref_dir, workers, refine_from, force=False):
+def _spectrum_one(args):
+    """The model's whole spectrum: exact from the cards of an oscillator deck, else in double from the pencil."""
+    model, deck_path, pencil_path, out_path, ref_path = args
+    from . import exact, reference
+    start = time.monotonic()
+    try:
+        spec = exact.reference(Path(deck_path).read_text())
+    except exact.NotOscillator:
+        if not pencil_path or not Path(pencil_path).exists():
+            return model, "no pencil"
+        k, m = reference.load_pencil(pencil_path)
+        lam = reference.spectrum(k, m)
+        spec = {"lam": lam, "tol": reference.SPECTRUM_TOL, "source": "pencil", "verified": False,
+                "equations": int(k.shape[0]), "with_mass": int((m > 0).sum())}
+    spec["seconds"] = round(time.monotonic() - start, 2)
+    Path(out_path).write_text(json.dumps(spec) + "\n")
+    if ref_path:  # a model judged by the values of its cards
+        Path(ref_path).write_text(json.dumps(spec) + "\n")
+    return model, spec.get("unverified") or []
+
+
+def spectra(manifest, pencil_dir, ref_dir, spec_dir, workers, force=False):
     entries = compare.read_jsonl(manifest)
+    models = {}
+    for e in entries:
+        models.setdefault(e["model"], e)
+    Path(spec_dir).mkdir(parents=True, exist_ok=True)
+    data = Path(manifest).parent
+    jobs = []
+    for model, e in sorted(models.items()):
+        out = Path(spec_dir) / f"{model}.json"
+        if out.exists() and not force:
+            continue
+        cards = e["params"].get("reference") == "cards" if isinstance(e["params"], dict) else False
+        jobs.append((model, str(data / e["model_deck"]), str(Path(pencil_dir) / f"{model}.npz"), str(out),
+                     str(Path(ref_dir) / f"{model}.json") if cards else None))
+    problems = []
+    with ProcessPoolExecutor(max_workers=workers) as pool:
+        for model, issue in pool.map(_spectrum_one, jobs, chunksize=4):
+            if issue:
+                problems.append(f"{model}: {issue}")
+    for p in problems:
+        print(f"spectrum not proven: {p}")
+    print(f"{len(jobs)} spectra computed in {spec_dir}")
+
+
+def references(manifest, pencil_dir, ref_dir, workers, refine_from, force=False):
+    entries = [e for e in compare.read_jsonl(manifest) if e["params"].get("reference") != "cards"]
     need = {}
     for e in entries:
         need[e["model"]] = max(need.get(e["model"], 0), e["eigen"]["nfreq"])
@@ -78,6 +124,7 @@ def main(argv=None):
     f.add_argument("--out", type=Path, default=DATA / "references")
     f.add_argument("--workers", type=int, default=4)
     f.add_argument("--refine-from", type=int, default=100, help="refine models of at least this many equations")
+    f.add_argument("--spectra", type=Path, default=DATA / "spectra")
     f.add_argument("--force", action="store_true")
     s = sub.add_parser("summary", help="outcome tables of one run")
     s.add_argument("manifest", type=Path)
@@ -104,6 +151,8 @@ def main(argv=None):
         meta = runner.run_corpus(a.program, a.manifest, a.out_dir, a.workers, a.timeout, a.pencils, a.only)
         print(json.dumps(meta))
     elif a.command == "reference":
+        Path(a.out).mkdir(parents=True, exist_ok=True)
+        spectra(a.manifest, a.pencils, a.out, a.spectra, a.workers, a.force)
         references(a.manifest, a.pencils, a.out, a.workers, a.refine_from, a.force)
     elif a.command == "summary":
         sys.stdout.write(compare.summary(a.manifest, a.run_dir, a.references))

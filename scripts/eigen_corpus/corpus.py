@@ -5,6 +5,7 @@ model does not change when others are added.
 """
 
 import json
+import math
 import random
 import re
 from pathlib import Path
@@ -308,12 +309,259 @@ def realistic(b):
             b.job(name, eigen(nf_small, 0, 0, 0, rtol), f"{nf_small}-def-{tag}")
 
 
+# ---- Oscillator families of the certificate's hard cases. Each oscillator is drawn as a target
+# omega^2 and a mass, its spring their product, so that clusters and repeats hold with any masses.
+# Their references are the eigenvalues of the numbers on the cards (see exact.py).
+
+def _log(rng, lo, hi):
+    return 10 ** rng.uniform(math.log10(lo), math.log10(hi))
+
+
+def _sig(x, digits=6):
+    return float(f"{x:.{digits}g}")
+
+
+def _targets(rng, n, lo=50.0, hi=5000.0, tight=False):
+    """n values of omega^2: one to three clusters (exact repeats, or 1e-9 .. 1e-3 apart) among spread ones."""
+    out = []
+    while len(out) < n:
+        if rng.random() < 0.5:
+            w0 = _sig(_log(rng, lo, hi))
+            for _ in range(min(n - len(out), rng.randint(2, 5))):
+                out.append(w0 if rng.random() < 0.4 else w0 * (1 + rng.choice((-1, 1)) *
+                                                                 10 ** rng.uniform(-9 if tight else -8, -3)))
+        else:
+            out.append(_sig(_log(rng, lo, hi)))
+    rng.shuffle(out)
+    return out
+
+
+def _oscillators(rng, n, masses="mixed", tight=False):
+    w = _targets(rng, n, tight=tight)
+    if masses == "ten":
+        m = [10.0 if rng.random() < 0.6 else round(_log(rng, 0.5, 20), 4) for _ in range(n)]
+    elif masses == "wide":
+        m = [_sig(_log(rng, 0.01, 70)) for _ in range(n)]
+    else:
+        m = [round(_log(rng, 0.3, 30), 4) for _ in range(n)]
+    # A repeat of both spring and mass now and then: the same oscillator twice.
+    for i in range(1, n):
+        if rng.random() < 0.1:
+            w[i], m[i] = w[i - 1], m[i - 1]
+    return [wi * mi for wi, mi in zip(w, m)], m
+
+
+def _stiff(rng, springs, i, j, lo=6, hi=16):
+    """A bar 10^lo .. 10^hi times the stiffer spring at its ends."""
+    return max(springs[i - 1], springs[j - 1]) * 10 ** rng.uniform(lo, hi)
+
+
+def _soft_bars(rng, n, count, taken):
+    bars = []
+    for _ in range(count):
+        i, j = sorted(rng.sample(range(1, n + 1), 2))
+        if (i, j) not in taken:
+            taken.add((i, j))
+            bars.append((i, j, round(_log(rng, 0.1, 2000), 4)))
+    return bars
+
+
+def stiff_single(rng):
+    """Single bars 10^6 .. 10^16 times their springs, each joining two masses, beside clusters and
+    repeats (stiff_bars.dat)."""
+    n = rng.randint(4, 20)
+    springs, masses = _oscillators(rng, n, rng.choice(("mixed", "ten", "wide")))
+    nodes = list(range(1, n + 1))
+    rng.shuffle(nodes)
+    bars = []
+    for b in range(rng.randint(1, max(1, min(3, n // 2)))):
+        i, j = sorted(nodes[2 * b:2 * b + 2])
+        bars.append((i, j, _stiff(rng, springs, i, j)))
+    bars += _soft_bars(rng, n, rng.choice((0, 0, 1, 2)), {(i, j) for i, j, _ in bars})
+    return springs, masses, bars
+
+
+def stiff_groups(rng):
+    """Groups of 2 .. 4 masses chained by bars 10^6 .. 10^16 times their springs, the groups joined
+    by soft bars, springs and masses spread wide, now and then a massless member (rigid_groups_*.dat)."""
+    n = rng.randint(8, 30)
+    springs, masses = _oscillators(rng, n, "wide")
+    nodes = list(range(1, n + 1))
+    rng.shuffle(nodes)
+    bars = []
+    at = 0
+    for _ in range(rng.randint(1, 5)):
+        size = rng.randint(2, 4)
+        group = nodes[at:at + size]
+        at += size
+        if len(group) < 2:
+            break
+        for a in range(1, len(group)):
+            # A chain, or a star on the group's first node.
+            i, j = sorted((group[a - 1] if rng.random() < 0.6 else group[0], group[a]))
+            bars.append((i, j, _stiff(rng, springs, i, j, 6, rng.choice((10, 13, 16)))))
+        if rng.random() < 0.15:
+            masses[group[-1] - 1] = 0.0
+    bars += _soft_bars(rng, n, rng.randint(0, 4), {(i, j) for i, j, _ in bars})
+    return springs, masses, bars
+
+
+def _stiff_card(rng, n):
+    nfreq = rng.randint(1, min(12, n))
+    nq = rng.choice((nfreq, nfreq + 1, nfreq + 2, 0, nfreq + rng.randint(3, 10)))
+    rtol = rng.choice((0.0, 1e-3, 1e-6, 1e-8, 1e-10, 1e-12))
+    nitem = 0 if rng.random() < 0.7 else rng.randint(2, 8)
+    return eigen(nfreq, nq, 0, nitem, rtol)
+
+
+def whole_model(rng):
+    """Two to twelve oscillators: repeats coupled by bars of 1e-30 .. 1e-6 (whole_model_ten.dat),
+    clusters 1e-9 apart (whole_model_tight.dat), or a row with one stiff bar."""
+    n = rng.randint(2, 12)
+    kind = rng.choice(("repeat", "tight", "mixed", "stiff"))
+    if kind == "repeat":
+        w0, m0 = _sig(_log(rng, 50, 5000)), rng.choice((1.0, 10.0, round(_log(rng, 0.3, 30), 4)))
+        springs, masses = [w0 * m0] * n, [m0] * n
+        if rng.random() < 0.5:  # a few of them different
+            for i in rng.sample(range(n), rng.randint(1, max(1, n // 3))):
+                springs[i] = _sig(_log(rng, 50, 5000)) * m0
+        tiny = rng.choice((1e-30, 1e-12, 1e-6))
+        bars = [(i, i + 1, tiny) for i in range(1, n)] if rng.random() < 0.7 else []
+        return springs, masses, bars
+    springs, masses = _oscillators(rng, n, "mixed", tight=kind == "tight")
+    if kind == "tight":
+        w0 = _sig(_log(rng, 50, 5000))
+        g = rng.randint(2, n)
+        for i in range(g):
+            springs[i] = w0 * (1 + i * 10 ** rng.uniform(-9.3, -7)) * masses[i]
+        bars = [(i, i + 1, masses[0] * w0 * 1e-8) for i in range(1, n)] if rng.random() < 0.5 else []
+        return springs, masses, bars
+    bars = _soft_bars(rng, n, rng.randint(0, 2), set())
+    if kind == "stiff" and n >= 3:
+        taken = {(i, j) for i, j, _ in bars}
+        i, j = sorted(rng.sample(range(1, n + 1), 2))
+        if (i, j) not in taken:
+            bars.append((i, j, _stiff(rng, springs, i, j, 6, 12)))
+    return springs, masses, bars
+
+
+def _whole_card(rng, n):
+    """A subspace of all the equations: NQ = NEQ, above it (cut to NEQ), or the default where it covers them."""
+    nfreq = rng.randint(1, n)
+    nq = rng.choice((n, n, 0 if nfreq + 8 >= n else n, n + rng.randint(1, 4)))
+    rtol = rng.choice((0.0, 1e-3, 1e-6, 1e-8, 1e-10, 1e-12))
+    nitem = 0 if rng.random() < 0.8 else rng.randint(1, 4)
+    return eigen(nfreq, nq, 0, nitem, rtol)
+
+
+def tight_cluster(rng):
+    """A cluster of 2 .. 6 oscillators 1e-10 .. 1e-7 apart, weakly coupled or not, under or among
+    others 1e-5 .. 1e-3 away and spread ones (tight_cluster.dat)."""
+    n = rng.randint(3, 20)
+    w0 = rng.choice((100.0, _sig(_log(rng, 50, 5000))))
+    g = rng.randint(2, min(6, n))
+    m0 = rng.choice((1.0, 10.0, round(_log(rng, 0.3, 30), 4)))
+    w = [w0 * (1 + i * 10 ** rng.uniform(-10, -7)) for i in range(g)]
+    w += [w0 * (1 + rng.choice((-1, 1)) * 10 ** rng.uniform(-5, -3)) if rng.random() < 0.5 else
+          _sig(_log(rng, w0 * 0.5, w0 * 5)) for _ in range(n - g)]
+    masses = [m0 if i < g or rng.random() < 0.5 else round(_log(rng, 0.3, 30), 4) for i in range(n)]
+    springs = [wi * mi for wi, mi in zip(w, masses)]
+    order = list(range(n))
+    if rng.random() < 0.5:
+        rng.shuffle(order)
+    springs, masses = [springs[i] for i in order], [masses[i] for i in order]
+    bars = []
+    if rng.random() < 0.6:
+        c = w0 * m0 * 10 ** rng.uniform(-10, -6)
+        bars = [(i, i + 1, c) for i in range(1, n)]
+    return springs, masses, bars
+
+
+def _tight_card(rng, n):
+    nfreq = rng.randint(1, min(8, n))
+    nq = rng.choice((nfreq, nfreq + 1, nfreq + rng.randint(2, 4), 0, n))
+    rtol = rng.choice((1e-8, 1e-9, 1e-10, 1e-11, 1e-12))
+    nitem = 0 if rng.random() < 0.8 else rng.randint(2, 8)
+    return eigen(nfreq, nq, 0, nitem, rtol)
+
+
+def generous(rng):
+    """Twenty to sixty oscillators, most of mass 10, repeats, clusters and pairs linked by bars 10^3
+    .. 10^8 times their springs (recover_pairs_*.dat, recover_mixed.dat)."""
+    n = rng.randint(20, 60)
+    springs, masses = _oscillators(rng, n, "ten")
+    taken = set()
+    bars = []
+    for _ in range(rng.randint(1, 4)):
+        i, j = sorted(rng.sample(range(1, n + 1), 2))
+        if (i, j) in taken:
+            continue
+        taken.add((i, j))
+        if rng.random() < 0.5:  # a linked pair: two alike oscillators, slightly softer
+            springs[j - 1], masses[j - 1] = springs[i - 1], masses[i - 1]
+        bars.append((i, j, _stiff(rng, springs, i, j, 3, 8)))
+    bars += _soft_bars(rng, n, rng.randint(0, 2), taken)
+    return springs, masses, bars
+
+
+def _generous_card(rng, n):
+    nfreq = rng.randint(1, min(12, n - 4))
+    nq = min(n, 98, nfreq + rng.randint(4, 25))
+    rtol = rng.choice((1e-4, 2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2))
+    nitem = 0 if rng.random() < 0.8 else rng.randint(2, 8)
+    return eigen(nfreq, nq, 0, nitem, rtol)
+
+
+HARD_KINDS = {  # family: (models, make, card)
+    "stiff-single": (300, stiff_single, _stiff_card),
+    "stiff-groups": (300, stiff_groups, _stiff_card),
+    "whole": (200, whole_model, _whole_card),
+    "tight": (200, tight_cluster, _tight_card),
+    "generous": (250, generous, _generous_card),
+}
+
+
+def hard_rows(b, cards_per_model=3, scale=1.0):
+    for family, (count, make, make_card) in HARD_KINDS.items():
+        for i in range(int(count * scale)):
+            name = f"{family}-{i:04d}"
+            rng = b.rng(name)
+            springs, masses, bars = make(rng)
+            b.model(name, family, decks.oscillator_row(springs, masses, bars),
+                    {"springs": springs, "masses": masses, "bars": bars, "reference": "cards"})
+            n = sum(1 for m in masses if m > 0)
+            seen = set()
+            for v in range(cards_per_model):
+                card = make_card(rng, n)
+                key = tuple(card.values())
+                if key in seen:
+                    continue
+                seen.add(key)
+                b.job(name, card, f"v{v}")
+
+
+CASES = Path("/work/shared/eigen-cases")
+
+
+def cases(b, folder=CASES):
+    """The decks where the certificate was seen to fail, with their own EIGEN cards."""
+    for path in sorted(Path(folder).glob("*.dat")):
+        deck, card, code = _example_with_marker(path.read_text())
+        if card is None:
+            continue  # a static job
+        name = f"case-{path.stem}"
+        b.model(name, "cases", deck, {"case": path.name, "reference": "cards"})
+        b.job(name, card, "card")
+
+
 def generate(data_dir, repo, seed=48, models_per_kind=400, cards_per_model=3):
     b = Builder(data_dir, seed)
     issue_jobs(b)
     random_rows(b, models_per_kind, cards_per_model)
     separated(b, repo)
     realistic(b)
+    hard_rows(b)
+    cases(b)
     b.write()
     (Path(data_dir) / "corpus.json").write_text(json.dumps(
         {"seed": seed, "models_per_kind": models_per_kind, "cards_per_model": cards_per_model,

@@ -132,3 +132,16 @@ def eigenvalues(k, m, count, refine=False):
     lam_ld = [repr(t) for t in theta[:count]]
     return {"lam": lam, "lam_ld": lam_ld, "err": [float(e) for e in err[:count]], "refined": True,
             "dense": [float(v) for v in 1.0 / mu[:count]]}
+
+
+def spectrum(k, m):
+    """Every finite eigenvalue of the pencil, ascending, in double (dense): for judging count lines
+    and intervals of models that are not oscillator decks, with the tolerance SPECTRUM_TOL."""
+    k = (k + k.T) / 2
+    with_mass = int(np.count_nonzero(m > 0))
+    mu, _, _ = _dense(k, m, with_mass)
+    mu = mu[mu > 0]
+    return sorted(float(1.0 / v) for v in mu)
+
+
+SPECTRUM_TOL = 1e-8  # relative: a double spectrum is not trusted to tell shifts closer than this

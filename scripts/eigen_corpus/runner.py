@@ -37,16 +37,21 @@ def run_job(program, entry, data_dir, timeout, pencil_dir=None, pencil_lock=None
         wall = time.monotonic() - start
         out = {"id": entry["id"], "model": entry["model"], "family": entry["family"], "exit": status,
                "wall": round(wall, 4)}
-        out["table"] = report.last_screen_table(stdout)
+        tables = report.screen_tables(stdout)
+        out["table"] = tables[-1] if tables else None
+        out["nonpositive"] = report.nonpositive(tables)
         report_path = folder / "job.OUT"
         text = report_path.read_text(encoding="latin-1") if report_path.exists() else ""
         lines = [line for line in text.splitlines() if line.strip()]
         out["last_line"] = lines[-1].strip() if lines else ""
+        out["eigen_started"] = report.EIGEN_START in text
         out.update(report.parse_eigen_part(report.eigen_part(text)))
+        rec = None
         try:
-            rec = workfiles.eigenvalue_record(folder, entry["eigen"]["nfreq"])
+            # A job stopped before EIGEN leaves some other record after the masses.
+            if out["eigen_started"]:
+                rec = workfiles.eigenvalue_record(folder, entry["eigen"]["nfreq"])
         except (workfiles.RecordError, OSError, IndexError) as e:
-            rec = None
             out["record_error"] = str(e)
         if rec:
             out["iterations"], out["measure"], out["mu"] = rec

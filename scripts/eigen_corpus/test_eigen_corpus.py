@@ -17,7 +17,7 @@ from pathlib import Path
 
 import numpy as np
 
-from . import classify, corpus, decks, reference, report, workfiles
+from . import classify, corpus, decks, exact, reference, report, workfiles
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -126,6 +126,8 @@ class Classes(unittest.TestCase):
             (self.result(0, [100.1, 200.0], any_=True), "ok", "right_warned"),
             (self.result(0, [100.1, 200.0], named=[1], any_=True), "right_warned", "right_warned"),
             (self.result(0, [100.3, 200.0]), "silent", "silent"),
+            (self.result(0, [100.0, 199.5]), "silent", "silent"),  # below its eigenvalue by more than b
+            (self.result(0, [99.9, 200.0]), "ok", "ok"),
             (self.result(0, [100.3, 200.0], any_=True), "silent", "wrong_warned"),
             (self.result(0, [100.3, 200.0], named=[2], any_=True), "silent", "wrong_warned"),
             (self.result(0, [100.3, 200.0], named=[1], any_=True), "wrong_warned", "wrong_warned"),
@@ -179,6 +181,139 @@ class References(unittest.TestCase):
         r = reference.eigenvalues(K2, m2, 5)
         self.assertEqual(len(r["lam"]), 3)
         np.testing.assert_allclose(r["lam"], want, rtol=1e-12)
+
+
+CASES = Path("/work/shared/eigen-cases")
+# Lowest eigenvalues of the shared decks as their README writes them (50-digit arithmetic).
+CASE_VALUES = {
+    "stiff_bars.dat": "151.2515782 151.2535018 151.2649646 176.1878354 179.7264113 321.7892085 8.33e11 9.39e12",
+    "rigid_groups_a.dat": "226.5349497 - - - - - - 632.5447776 103679963.1 103679963.1 3122775018 1.000403094e11",
+    "rigid_groups_b.dat": "152.1948286 152.1950633 240.659812 272.8467504 281.5292928 303.3729817 310.8277702 437.786533",
+    "rigid_groups_c.dat": "106.5180161 128.7722543 241.6301005",
+    "rigid_groups_d.dat": "- - - - - - - - 206.192777 207.2138053",
+    "whole_model_tight.dat": "100.0000003 100.0000017 100.0000034",
+    "recover_mixed.dat": "78.29591991 90.14026267 94.1811549 102.0368465 104.2632346 113.994402 127.6580371 "
+                         "139.5282223 158.3429377 161.9760534 169.7457301 170.45 170.45",
+}
+
+
+def last_figure(text):
+    """Half a unit of the last figure written, relative to the value."""
+    mantissa, _, exponent = text.lower().partition("e")
+    decimals = len(mantissa.partition(".")[2])
+    return 0.5 * 10.0 ** (-decimals + int(exponent or 0)) / float(text)
+
+
+class ExactReferences(unittest.TestCase):
+    @unittest.skipUnless(CASES.is_dir(), "no shared eigen cases")
+    def test_values_of_the_cards_match_the_shared_cases(self):
+        for name, want in CASE_VALUES.items():
+            r = exact.reference((CASES / name).read_text())
+            self.assertTrue(r["verified"], name)
+            for rank, (got, text) in enumerate(zip(r["lam"], want.split()), 1):
+                if text != "-":
+                    self.assertLessEqual(abs(got / float(text) - 1), last_figure(text) * (1 + 1e-9), f"{name} rank {rank}")
+
+    def test_a_bar_1e16_times_its_springs_loses_nothing_of_them(self):
+        # Two masses joined by a bar: lambda solves (k1 + s - l m1)(k2 + s - l m2) = s^2, the low root
+        # near (k1 + k2)/(m1 + m2), which a double K (k + s rounded) cannot hold.
+        k1, k2, m1, m2, s = "1000.5", "2000.25", "3.5", "0.75", "1e16"
+        deck = decks.oscillator_row([float(k1), float(k2)], [float(m1), float(m2)], [(1, 2, float(s))])
+        import mpmath
+        with mpmath.workdps(60):
+            K1, K2, M1, M2, S = (mpmath.mpf(x) for x in (k1, k2, m1, m2, s))
+            a, b, c = M1 * M2, -((K1 + S) * M2 + (K2 + S) * M1), (K1 + S) * (K2 + S) - S * S
+            low = (-b - mpmath.sqrt(b * b - 4 * a * c)) / (2 * a)
+            high = c / (a * low)
+        r = exact.reference(decks.with_eigen_card(deck, "1"))
+        self.assertEqual(len(r["exact"]), 2)
+        for text, want in zip(r["exact"], (low, high)):
+            self.assertLess(abs(mpmath.mpf(text) / want - 1), 1e-35)
+        self.assertAlmostEqual(r["bar_ratio"], 1e16 / 2000.25, delta=1e9)
+
+    def test_count_is_exact_at_repeats_and_on_an_eigenvalue(self):
+        # Ten equal oscillators and a softer pair joined by a bar (90 and 104); 100 ten times.
+        deck = decks.oscillator_row([100.0] * 10 + [90.0, 90.0], [1.0] * 12, [(11, 12, 7.0)])
+        k, m = exact.parse(deck)
+        lam = exact.eigenvalues(k, m)
+        self.assertEqual([float(v) for v in lam[:1]], [90.0])
+        for s, want in ((90, 0), (89.999, 0), (90.0001, 1), (100, 1), ("100.000000000000000001", 11),
+                        (99.9999, 1), (101, 11), (104, 11), (104.0001, 12)):
+            self.assertEqual(exact.count_below(k, m, s), want, s)
+            listed = exact.count_from_list([str(v) for v in lam], s)
+            self.assertIn(listed, (want, None), s)
+        # On an eigenvalue the list cannot tell; the rationals can.
+        self.assertIsNone(exact.count_from_list([str(v) for v in lam], 100))
+
+    def test_massless_freedoms_condense(self):
+        deck = decks.oscillator_row([100.0, 50.0, 300.0], [2.0, 0.0, 1.0], [(1, 2, 40.0), (2, 3, 60.0)])
+        k, m = exact.parse(deck)
+        K = np.array([[140.0, -40, 0], [-40, 150, -60], [0, -60, 360]])
+        keep = [0, 2]
+        cond = K[np.ix_(keep, keep)] - np.outer(K[keep, 1], K[1, keep]) / K[1, 1]
+        want = sorted(np.linalg.eigvals(np.linalg.solve(np.diag([2.0, 1.0]), cond)).real)
+        np.testing.assert_allclose([float(v) for v in exact.eigenvalues(k, m)], want, rtol=1e-14)
+        self.assertEqual(exact.count_below(k, m, want[1] * 0.999), 1)
+
+
+class Checks(unittest.TestCase):
+    """Count lines, intervals and the widened band against a spectrum of 100, 150 (twice), 200."""
+    SPEC = {"exact": ["100", "150", "150", "200"], "lam": [100.0, 150.0, 150.0, 200.0], "err": [0.0] * 4}
+    ENTRY = {"id": "j", "family": "f", "model": "m", "eigen": {"nfreq": 2, "rtol": 1e-6}}
+
+    def result(self, values, counts=(), warnings=(), exit_=0):
+        return {"exit": exit_, "mu": [1 / v for v in values], "counts": [list(c) for c in counts],
+                "warnings": list(warnings), "named": [], "any": False, "table": None}
+
+    def test_count_lines(self):
+        cases = [  # (counts printed, values reported, wrong, contradicted)
+            ([(1.2e2, 1), (1.6e2, 3), (2.5e2, 4)], [100, 150], 0, 0),
+            # 150 printed to eight figures stands for shifts on both sides of the pair.
+            ([(1.5e2, 1), (1.5e2, 3)], [100, 150], 0, 0),
+            ([(1.5000001e2, 1)], [100, 150], 1, 1),
+            ([(1.6e2, 2)], [100, 150], 1, 0),
+            # Right count, and values that claim more below the shift than it counts.
+            ([(1.2e2, 1)], [100, 110], 0, 1),
+            ([(1.499999e2, 1)], [100, 149.99], 0, 1),
+            # A value that may lie above the shift's printed figures does not contradict it.
+            ([(1.4999999e2, 1)], [100, 149.999993], 0, 0),
+        ]
+        for counts, values, wrong, contradicted in cases:
+            c = classify.checks(self.ENTRY, self.result(values, counts), self.SPEC)
+            self.assertEqual((len(c["count_wrong"]), len(c["count_contradicted"])), (wrong, contradicted), counts)
+
+    def test_intervals_hold_the_eigenvalue_of_their_rank(self):
+        def warned(low, high, mode=2):
+            return {"line": "ATTENZIONE! - Autovalori non Certificati entro la Tolleranza",
+                    "after": [f"  Modo {mode:3d}  Calcolato 1.5100000D+02  Esatto tra {low} e {high}"]}
+        cases = [
+            ("1.4000000D+02", "1.5100000D+02", 0),
+            ("0.0000000D+00", "1.5000000D+02", 0),  # the upper end at the eigenvalue, to its figures
+            ("1.4000000D+02", "1.4999999D+02", 1),  # below it by more than the last figure
+            ("1.5000001D+02", "1.6000000D+02", 1),
+        ]
+        for low, high, misses in cases:
+            c = classify.checks(self.ENTRY, self.result([100, 151], warnings=[warned(low, high)]), self.SPEC)
+            self.assertEqual(len(c["interval_miss"]), misses, (low, high))
+            self.assertEqual(c["intervals"], 1)
+
+    def test_widened_band_judges_silence(self):
+        ref = {"lam": [100.0, 150.0], "err": [0.0, 0.0]}
+        widened = {"line": "ATTENZIONE! - Tolleranza Inferiore alla Precisione Ottenibile 0.1000D-04", "after": []}
+        c = classify.classify(self.ENTRY, self.result([100.0015, 150], warnings=[widened]), ref, self.SPEC)
+        self.assertEqual((c["class_named"], c["class_named_strict"], c["widened"]), ("ok", "silent", True))
+        c = classify.classify(self.ENTRY, self.result([100.003, 150], warnings=[widened]), ref, self.SPEC)
+        self.assertEqual(c["class_named"], "silent")
+
+    def test_values_at_or_below_zero_and_error_exits(self):
+        r = self.result([-5.0, 150])
+        r["nonpositive"] = [[3, 1, "-5.00000D+00"]]
+        c = classify.checks(self.ENTRY, r, self.SPEC)
+        self.assertEqual(c["nonpositive"], [["reported", 1, -5.0]])
+        self.assertEqual(c["nonpositive_tables"], [[3, 1, "-5.00000D+00"]])
+        for exit_, started, want in ((52, True, 52), (60, True, 60), (50, False, None), (45, True, None)):
+            r = dict(self.result([100, 150], exit_=exit_), eigen_started=started)
+            self.assertEqual(classify.checks(self.ENTRY, r, self.SPEC)["error_exit"], want)
 
 
 @unittest.skipUnless(find_program(), "no keltrano program")
@@ -258,6 +393,34 @@ class Generation(unittest.TestCase):
                 self.assertIn(decks.EIGEN_CARD, deck)
                 n = len(e["params"]["springs"])
                 self.assertTrue(3 <= n <= 30 and 1 <= e["eigen"]["nfreq"] <= min(10, n))
+
+
+    def test_hard_families_hold_what_they_are_for(self):
+        with tempfile.TemporaryDirectory() as d:
+            b = corpus.Builder(d, 7)
+            corpus.hard_rows(b, scale=0.2)
+            fam = {}
+            for e in b.entries:
+                fam.setdefault(e["family"], []).append(e)
+            for e in fam["stiff-single"] + fam["stiff-groups"]:
+                springs = e["params"]["springs"]
+                for i, j, s in e["params"]["bars"]:
+                    ratio = s / max(springs[i - 1], springs[j - 1])
+                    self.assertTrue(ratio < 1e4 or 1e6 <= ratio <= 1e16, e["id"])
+            self.assertTrue(any(max(s / max(e["params"]["springs"][i - 1], e["params"]["springs"][j - 1])
+                                    for i, j, s in e["params"]["bars"]) > 1e13 for e in fam["stiff-groups"]))
+            for e in fam["whole"]:  # the default NQ (NFREQ + 8) where it covers the model
+                n, nq = len(e["params"]["masses"]), e["eigen"]["nq"]
+                self.assertTrue(nq >= n or (nq == 0 and e["eigen"]["nfreq"] + 8 >= n), e["id"])
+            self.assertTrue(all(e["eigen"]["rtol"] <= 1e-8 for e in fam["tight"]))
+            self.assertIn(1e-12, {e["eigen"]["rtol"] for e in fam["tight"]})
+            for e in fam["generous"]:
+                n = len(e["params"]["masses"])
+                self.assertTrue(1e-4 <= e["eigen"]["rtol"] <= 1e-2)
+                self.assertGreaterEqual(e["eigen"]["nq"], min(n, e["eigen"]["nfreq"] + 4))
+            for e in b.entries:
+                self.assertEqual(e["params"]["reference"], "cards")
+                exact.parse((Path(d) / e["model_deck"]).read_text())  # a deck the exact builder reads
 
 
 if __name__ == "__main__":
