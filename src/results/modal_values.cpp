@@ -30,7 +30,9 @@ ModalDataBlock read_mode_records(RecordFile& eigen_results, int nf) {
     for (std::size_t m = 0; m < n; ++m) b.mu[m] = get_f64(record.data() + 12 + 8 * m);
     read_real_record(eigen_results, b.mode_factor, static_cast<std::int64_t>(n));
     for (std::size_t m = 0; m < n; ++m) {
-        b.frequency[m] = 0.159154943 / std::sqrt(b.mu[m]);
+        // As the eigenvalue table takes it, from |lambda|: a negative value (a model with negative
+        // pivots) has a frequency to print, not an undefined one.
+        b.frequency[m] = 0.159154943 / std::sqrt(std::abs(b.mu[m]));
         b.flags[m] = 'Y';
     }
     return b;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "job/fields.hpp"
 #include "numeric/matrix.hpp"
 
 namespace klt {
@@ -64,6 +65,39 @@ std::vector<double> weighted_row_sums(const SmallMatrix& e)
 }
 
 }  // namespace
+
+std::string shift_field(double shift) { return field_e(shift, 14, 7, 'D', true); }
+
+namespace {
+
+double read_shift(double shift)
+{
+    std::string text = shift_field(shift);
+    std::ranges::replace(text, 'D', 'E');
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The worth of the last printed figure of a shift.
+double last_figure(double shift) { return std::pow(10.0, std::floor(std::log10(std::abs(shift))) - 7.0); }
+
+}  // namespace
+
+double printed_shift(double shift, Rounding rounding)
+{
+    double printed = read_shift(shift);
+    if (!std::isfinite(printed) || printed == 0.0) return shift;
+    if (rounding == Rounding::up && printed < shift) printed = read_shift(printed + last_figure(printed));
+    if (rounding == Rounding::down && printed > shift) printed = printed_shift_below(printed);
+    return printed;
+}
+
+double printed_shift_below(double shift)
+{
+    double below = read_shift(shift - last_figure(shift));
+    // Just under a power of ten the last figure is worth a tenth as much.
+    if (below >= shift) below = read_shift(shift - 0.1 * last_figure(shift));
+    return below;
+}
 
 std::vector<double> lehmann_bounds(const RitzGrams& grams, double alpha, double allowance)
 {
@@ -145,17 +179,18 @@ Certificate evaluate_certificate(std::span<const double> theta, const RitzGrams*
     c.certified.assign(n, 0);
     c.wrong.assign(n, 0);
     for (const EigenvalueCount& count : counts) {
-        const double low = count.shift * (1.0 - delta), high = count.shift * (1.0 + delta);
+        const double low = count.shift * std::max(1.0 - delta, 0.0), high = count.shift * (1.0 + delta);
         // Every rank above the count lies at or above the shift.
         for (std::size_t r = std::size_t(std::max<std::int64_t>(count.count, 0)); r < n; ++r)
             c.lower[r] = std::max(c.lower[r], low);
-        if (grams && count.count >= 1) {
+        if (grams && count.count >= 1 && low > 0.0) {
             const std::vector<double> bounds = lehmann_bounds(*grams, 1.0 / low, allowance);
             for (std::size_t k = 0; k < bounds.size(); ++k) {
                 const std::int64_t rank = count.count - std::int64_t(k);  // 1-based
                 if (rank < 1) break;
                 if (rank <= std::int64_t(n) && bounds[k] > 0.0)
-                    c.lower[std::size_t(rank) - 1] = std::max(c.lower[std::size_t(rank) - 1], 1.0 / bounds[k]);
+                    c.lower[std::size_t(rank) - 1] =
+                        std::max(c.lower[std::size_t(rank) - 1], std::max(1.0 - delta, 0.0) / bounds[k]);
             }
         }
         const std::size_t below = std::size_t(std::clamp<std::int64_t>(count.count, 0, std::int64_t(n)));
@@ -191,27 +226,32 @@ std::optional<CertifyingShift> certifying_shift(const RitzGrams& grams, std::spa
     constexpr double widening = 2.0;   // of the gap found
     const int q = int(theta.size());
     const double top = theta[std::size_t(wanted) - 1] * (1.0 + band);
+    // Counts are made at printed shifts: each candidate is one.
+    const auto certifies = [&](double s, int below) { return would_certify(grams, theta, wanted, band, delta, s, below); };
 
-    // Above value e: the lowest shift between 1e-4 above it and `reach` of the way to the next at
-    // which the bounds certify, its gap widened; a last value of the subspace looks up to half its
-    // value, or four bands, above it.
+    // Above value e: the lowest printed shift between 1e-4 above it and `reach` of the way to the
+    // next at which the bounds certify, its gap widened; a last value of the subspace looks up to
+    // half its value, or four bands, above it.
     const auto above = [&](int e) -> std::optional<double> {
         const double value = theta[std::size_t(e)];
-        double base = value * (1.0 + 1e-4);
         const bool last = e + 1 >= q;
-        const double high = last ? value * (1.0 + std::max(0.5, 4.0 * band))
-                                 : value + reach * (theta[std::size_t(e) + 1] - value);
-        if (!last && high <= base) base = value * (1.0 + 1e-6);
-        if (high <= base || !would_certify(grams, theta, wanted, band, delta, high, e + 1)) return std::nullopt;
+        const double high = printed_shift(last ? value * (1.0 + std::max(0.5, 4.0 * band))
+                                               : value + reach * (theta[std::size_t(e) + 1] - value),
+                                          Rounding::down);
+        double base = printed_shift(value * (1.0 + 1e-4), Rounding::up);
+        if (!last && high <= base) base = printed_shift(value * (1.0 + 1e-6), Rounding::up);
+        if (high <= value || high < base || !certifies(high, e + 1)) return std::nullopt;
         double a = base, z = high;
-        if (would_certify(grams, theta, wanted, band, delta, a, e + 1)) z = a;
+        if (certifies(a, e + 1)) z = a;
         else
             for (int step = 0; step < 40 && z - a > 1e-3 * (z - value); ++step) {
-                const double mid = 0.5 * (a + z);
-                if (would_certify(grams, theta, wanted, band, delta, mid, e + 1)) z = mid;
+                const double mid = printed_shift(0.5 * (a + z));
+                if (mid <= a || mid >= z) break;
+                if (certifies(mid, e + 1)) z = mid;
                 else a = mid;
             }
-        return std::min(high, value + widening * (z - value));
+        const double widened = printed_shift(value + widening * (z - value));
+        return widened > value && widened < high ? widened : high;
     };
 
     int e = wanted - 1;
@@ -219,9 +259,11 @@ std::optional<CertifyingShift> certifying_shift(const RitzGrams& grams, std::spa
         if (e > wanted - 1 && theta[std::size_t(e)] > top) break;
         if (const std::optional<double> s = above(e)) return CertifyingShift{*s, ShiftKind::above_cluster};
     }
-    const double under = theta[std::size_t(wanted) - 1] / ((1.0 + band) * (1.0 - delta));
-    const int below = int(std::count_if(theta.begin(), theta.end(), [&](double t) { return t < under; }));
-    if (would_certify(grams, theta, wanted, band, delta, under, below)) return CertifyingShift{under, ShiftKind::band};
+    if (delta < useless_count_round_off) {
+        const double under = theta[std::size_t(wanted) - 1] / ((1.0 + band) * (1.0 - delta));
+        const int below = int(std::count_if(theta.begin(), theta.end(), [&](double t) { return t < under; }));
+        if (certifies(under, below)) return CertifyingShift{under, ShiftKind::band};
+    }
     for (; e < q; ++e)
         if (const std::optional<double> s = above(e)) return CertifyingShift{*s, ShiftKind::above_higher};
     return std::nullopt;

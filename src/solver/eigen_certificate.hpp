@@ -4,9 +4,19 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace klt {
+
+// A shift of a count as the report prints it, with the digits that show it apart from the
+// eigenvalue it lies beside.
+std::string shift_field(double shift);
+// The shift of that many figures nearest to a shift, or the nearest above or below it; and the
+// next one below a printed shift.
+enum class Rounding { nearest, up, down };
+double printed_shift(double shift, Rounding rounding = Rounding::nearest);
+double printed_shift_below(double shift);
 
 // A dense q×q matrix of the certificate, row by row.
 struct SmallMatrix {
@@ -33,6 +43,9 @@ struct RitzGrams {
 // allowances scaled down (`allowance` below 1) they are no bounds, but tell how much of a gap
 // round-off alone leaves.
 std::vector<double> lehmann_bounds(const RitzGrams& grams, double alpha, double allowance = 1.0);
+
+// Round-off of a count, relative to its shift, beyond which a count below a value proves nothing.
+inline constexpr double useless_count_round_off = 0.5;
 
 // A count of eigenvalues: exactly `count` lie below `shift`, to the round-off of the
 // factorisation, which `Certifier::delta` measures relative to the shift.

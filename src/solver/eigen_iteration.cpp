@@ -9,6 +9,7 @@
 #include "job/solver_error.hpp"
 #include "numeric/matrix.hpp"
 #include "solver/eigen_certificate.hpp"
+#include "solver/projected_solution.hpp"
 #include "solver/solve_sizing.hpp"
 
 namespace klt {
@@ -30,8 +31,10 @@ namespace {
 constexpr double sturm_least_reach = 1.0e-6;
 // Step of the shift off an eigenvalue that it hit exactly, and how often it is taken: down, so
 // that a count placed to prove a value wrong still lies under it.
-constexpr double sturm_shift_step = 1.0e-9;
-constexpr int sturm_shift_moves = 4;
+constexpr int sturm_shift_moves = 6;
+// The round-off of a value that round-off alone may have made: finite, so that the band it
+// widens to can still be printed, but beyond any value.
+constexpr double unbounded_round_off = 1e30;
 constexpr double eps = std::numeric_limits<double>::epsilon();
 // Round-off of a product with K or M, or of a long dot product, relative to the same products
 // of magnitudes.
@@ -61,6 +64,48 @@ private:
 };
 
 constexpr std::uint64_t recovery_seed = 0x4B454C5452414E4Full;
+constexpr std::uint64_t restore_seed = 0x5245535452414E4Full;
+constexpr std::uint64_t search_seed = 0x5345415243484B4Cull;
+
+// A vector that keeps less than this part of its size after the ones before it are taken out has
+// lost its independence.
+constexpr double independence_kept = 1.0e-4;
+
+double m_dot(std::span<const double> a, std::span<const double> b, std::span<const double> mass)
+{
+    double s = 0.0;
+    for (std::size_t r = 0; r < a.size(); ++r) s += a[r] * mass[r] * b[r];
+    return s;
+}
+
+// Gram-Schmidt in the mass inner product, twice over; a column that keeps too little of itself
+// is replaced by a pseudo-random vector and taken through again. Returns the columns replaced.
+int m_orthonormalise(VectorBlock& v, std::span<const double> mass, std::uint64_t seed)
+{
+    PseudoRandom random(seed);
+    int replaced = 0;
+    for (int j = 0; j < v.columns(); ++j) {
+        for (int attempt = 0;; ++attempt) {
+            const std::span<double> column = v.column(j);
+            const double before = std::sqrt(std::max(m_dot(column, column, mass), 0.0));
+            for (int pass = 0; pass < 2; ++pass)
+                for (int k = 0; k < j; ++k) {
+                    const double c = m_dot(v.column(k), column, mass);
+                    const std::span<const double> other = v.column(k);
+                    for (std::size_t r = 0; r < column.size(); ++r) column[r] -= c * other[r];
+                }
+            const double after = std::sqrt(std::max(m_dot(column, column, mass), 0.0));
+            if (after > independence_kept * before && after > 0.0 && std::isfinite(after)) {
+                for (double& x : column) x /= after;
+                break;
+            }
+            if (attempt == 3) break;
+            ++replaced;
+            for (double& x : column) x = random.next();
+        }
+    }
+    return replaced;
+}
 
 }  // namespace
 
@@ -131,8 +176,14 @@ public:
         : input_(input), stiffness_(stiffness), observers_(observers), s_(input.settings),
           neq_(int(input.mass.size())), nq_(s_.subspace_size), nfreq_(s_.frequencies),
           mass_order_(int(std::count_if(input.mass.begin(), input.mass.end(), [](double m) { return m != 0.0; }))),
+          positive_definite_(stiffness.negative_pivots == 0 &&
+                             std::ranges::none_of(input.mass, [](double m) { return m < 0.0; })),
           watched_(nfreq_)
     {
+        // Where the factorisation may have lost more than a millionth to cancellation, the solves'
+        // round-off can make the projected stiffness indefinite: it comes from the factors.
+        factored_projection_ =
+            bool(stiffness.project_with_factors) && product_round_off * stiffness.cancellation >= 1e-6;
         // A model without mass leaves no subspace to iterate in.
         if (nq_ < 1 || nfreq_ < 1 || nfreq_ > nq_ || nq_ > neq_) report_solver_error(jacobi_singular_pencil);
         BaseEquationList base(nq_, input.given_base, neq_);
@@ -181,8 +232,8 @@ public:
         if (observers_.iteration_start) observers_.iteration_start(iteration_);
         last_ = std::move(this_);
         this_ = ProjectedPencil{k_star_, m_star_, {}, {}, {}, std::move(pending_rhs_mass_)};
-        jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
-        mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
+        folded_ = !solve_projected_pencil();
+        solved_order_ = std::move(order_);
         order_ = order_eigenvalues(mu_);
         ordered_.resize(std::size_t(nq_));
         for (int i = 0; i < nq_; ++i) ordered_[i] = mu_[order_[i]];
@@ -215,6 +266,8 @@ public:
         solve_and_project();
     }
 
+    bool folded() const { return folded_; }
+
     // A subspace of only the wanted modes gains one place for a fresh vector when the model has
     // more equations with mass.
     bool room_for_one_more() const { return nq_ == nfreq_ && nq_ < std::min(neq_, mass_order_); }
@@ -228,31 +281,78 @@ public:
         const VectorBlock kept = ritz_vectors(wanted);
         if (room_for_one_more()) ++nq_;
         if (nq_ == nfreq_) return false;
-        x_ = VectorBlock(neq_, nq_);
-        y_ = VectorBlock(neq_, nq_);
-        solved_ = VectorBlock(neq_, nq_);
-        k_star_.assign(packed_length(nq_), 0.0);
-        m_star_.assign(packed_length(nq_), 0.0);
-        q_.assign(std::size_t(nq_) * nq_, 0.0);
-        std::copy(kept.values().begin(), kept.values().end(), y_.values().begin());
+        VectorBlock start(neq_, nq_);
+        std::copy(kept.values().begin(), kept.values().end(), start.values().begin());
         PseudoRandom random(recovery_seed + std::uint64_t(round));
         for (int j = nfreq_; j < nq_; ++j)
-            for (double& v : y_.column(j)) v = random.next();
-        pending_rhs_mass_.assign(std::size_t(nq_), 0.0);
-        for (int j = 0; j < nq_; ++j) {
-            const std::span<const double> column = y_.column(j);
-            for (int r = 0; r < neq_; ++r) pending_rhs_mass_[j] += std::abs(input_.mass[r]) * column[r] * column[r];
-        }
-        multiply_by_mass(y_.values(), input_.mass, neq_, nq_, x_.values());
+            for (double& v : start.column(j)) v = random.next();
         // Every value the count puts below the shift must settle, not only the wanted ones.
         const std::int64_t count = towards.count;
         watched_ = int(std::clamp<std::int64_t>(count, nfreq_, nq_));
         // A copy settles from above: the round goes on until the subspace holds the count below the
         // shift it was counted at.
         target_ = count > 0 && count <= nq_ ? towards : EigenvalueCount{};
-        round_start_ = iteration_ + 1;
-        solve_and_project();
+        start_from(start);
         return true;
+    }
+
+    // Vectors of K - sigma·M found by inverse iteration from fixed pseudo-random vectors, each step
+    // M-orthonormalised so that copies stay apart.
+    VectorBlock inverse_iteration(const std::function<void(VectorBlock&)>& solver, int copies, int steps, int seed) const
+    {
+        VectorBlock v(neq_, copies), w(neq_, copies);
+        PseudoRandom random(search_seed + std::uint64_t(seed));
+        for (double& x : v.values()) x = random.next();
+        m_orthonormalise(v, input_.mass, search_seed + std::uint64_t(seed));
+        for (int step = 0; step < steps; ++step) {
+            multiply_by_mass(v.values(), input_.mass, neq_, copies, w.values());
+            solver(w);
+            std::swap(v, w);
+            m_orthonormalise(v, input_.mass, search_seed + std::uint64_t(seed) + std::uint64_t(step) + 1);
+        }
+        return v;
+    }
+
+    // Takes vectors found apart from the iteration into the subspace in place of its highest Ritz
+    // vectors, and goes on from there: the next Rayleigh-Ritz step merges them.
+    void merge(const VectorBlock& found)
+    {
+        const int m = std::min(found.columns(), nq_ - 1);
+        const std::vector<int> kept_modes(order_.begin(), order_.begin() + (nq_ - m));
+        const VectorBlock kept = ritz_vectors(kept_modes);
+        VectorBlock start(neq_, nq_);
+        std::copy(kept.values().begin(), kept.values().end(), start.values().begin());
+        for (int j = 0; j < m; ++j) {
+            const std::span<const double> from = found.column(j);
+            std::copy(from.begin(), from.end(), start.column(nq_ - m + j).begin());
+        }
+        m_orthonormalise(start, input_.mass, search_seed);
+        target_ = {};
+        start_from(start);
+    }
+
+    // Starts again from the solved vectors when they have lost their independence (round-off of a
+    // very stiff model folds one onto another): M-orthonormalised in the order of the values they
+    // were solved from, each that kept less than a ten-thousandth of its size replaced by a fixed
+    // pseudo-random vector. Returns how many were replaced.
+    int restore(int attempt)
+    {
+        VectorBlock start(neq_, nq_);
+        if (iteration_ == 1) {
+            for (int j = 0; j < nq_; ++j)
+                if (equations_[j] > 0) start(equations_[j] - 1, j) = 1.0;
+        } else {
+            for (int j = 0; j < nq_; ++j) {
+                const std::span<const double> from = x_.column(solved_order_[std::size_t(j)]);
+                std::copy(from.begin(), from.end(), start.column(j).begin());
+            }
+        }
+        const int replaced = m_orthonormalise(start, input_.mass, restore_seed + std::uint64_t(attempt));
+        // From here on the projected stiffness comes from the factors, whose pivots keep it positive
+        // where the solves' round-off need not.
+        factored_projection_ = bool(stiffness_.project_with_factors);
+        start_from(start);
+        return replaced;
     }
 
     // A round that holds fewer values below the shift it aims at than were counted there.
@@ -279,15 +379,51 @@ public:
 
     // Whether the Lehmann data of the solution before this one is at hand: it was solved in this
     // round, and the products with |K| that bound the round-off can be formed.
-    bool has_grams() const { return in_round() >= 2 && !stiffness_.absolute_row_sums.empty(); }
+    bool has_grams() const
+    {
+        return (in_round() >= 2 || whole_grams_) && !stiffness_.absolute_row_sums.empty();
+    }
+
+    // A subspace as large as the model holds its eigenvalues but for round-off: one solve more,
+    // from the scaled Ritz vectors, gives the Gram matrices that bound it, without another
+    // iteration.
+    void solve_for_grams()
+    {
+        if (whole_grams_) return;
+        VectorBlock basis(neq_, nq_);
+        if (iteration_ == 1) {
+            for (int j = 0; j < nq_; ++j)
+                if (equations_[j] > 0) basis(equations_[j] - 1, j) = 1.0;
+        } else {
+            basis = x_;
+        }
+        std::vector<int> all_columns(static_cast<std::size_t>(nq_));
+        std::iota(all_columns.begin(), all_columns.end(), 0);
+        VectorBlock z(neq_, nq_), y(neq_, nq_);
+        multiply_by_columns(basis.values(), neq_, nq_, scale_eigenvectors(q_, mu_, nq_), all_columns, z.values());
+        multiply_by_mass(z.values(), input_.mass, neq_, nq_, y.values());
+        VectorBlock x = y;
+        stiffness_.solve(x);
+        std::vector<double> k(packed_length(nq_), 0.0), m(packed_length(nq_), 0.0);
+        accumulate_packed_product(k, x.values(), y.values(), neq_, nq_);
+        if (factored_projection_) stiffness_.project_with_factors(x, k);
+        multiply_by_mass(x.values(), input_.mass, neq_, nq_, y.values());
+        accumulate_packed_product(m, x.values(), y.values(), neq_, nq_);
+        next_ = ProjectedPencil{std::move(k), std::move(m), {}, {}, {}, this_.ritz_mass};
+        whole_basis_ = std::move(basis);
+        whole_solved_ = std::move(x);
+        whole_grams_ = true;
+    }
 
     // The Gram matrices of the scaled Ritz vectors of the solution before this one, whose solve
     // made this pencil: Z'KZ and Z'MZ from the projected pencil, G from this one's K*. Their
     // round-off bounds come from the products with |K| of the solved vectors of both solutions.
     RitzGrams grams()
     {
-        const ProjectedPencil& p = last_;
-        const ProjectedPencil& n = this_;
+        const ProjectedPencil& p = whole_grams_ ? this_ : last_;
+        const ProjectedPencil& n = whole_grams_ ? next_ : this_;
+        const VectorBlock& p_solved = whole_grams_ ? whole_basis_ : solved_;
+        const VectorBlock& n_solved = whole_grams_ ? whole_solved_ : x_;
         const int q = nq_;
         const SmallMatrix ks = unpack(p.k, q), ms = unpack(p.m, q);
         SmallMatrix qd(q), abs_qd(q);
@@ -317,7 +453,7 @@ public:
                 }
             return e;
         };
-        SmallMatrix ek = solve_error(absolute_gram(solved_), p.m, p.rhs_mass);
+        SmallMatrix ek = solve_error(absolute_gram(p_solved), p.m, p.rhs_mass);
         SmallMatrix em(q);
         for (int a = 0; a < q; ++a)
             for (int b = 0; b < q; ++b) {
@@ -327,7 +463,7 @@ public:
             }
         g.kz_error = congruence(abs_qd, ek);
         g.mz_error = congruence(abs_qd, em);
-        g.g_error = solve_error(absolute_gram(x_), n.m, n.rhs_mass);
+        g.g_error = solve_error(absolute_gram(n_solved), n.m, n.rhs_mass);
         return g;
     }
 
@@ -336,7 +472,9 @@ public:
     // z'Kz (|z|'|K||z| bounded through the row sums), and never below 1e3 eps.
     double count_round_off()
     {
-        const double floor = 1e3 * eps;
+        // No less than the worst cancellation of the factorisation: a mode the subspace lacks may
+        // sit where a pivot lost its digits to far stiffer terms beside it (a very stiff link).
+        const double floor = 1e3 * eps + product_round_off * stiffness_.cancellation;
         if (stiffness_.absolute_row_sums.empty()) return floor;
         const int k = std::min(nfreq_ + 1, nq_);
         const std::vector<int> modes(order_.begin(), order_.begin() + k);
@@ -357,10 +495,11 @@ public:
                 for (int b = 0; b < nq_; ++b)
                     den += this_.q[c * nq_ + a] * this_.k[packed_index(nq_, std::min(a, b), std::max(a, b))] *
                            this_.q[c * nq_ + b];
-            if (!(den > 0.0)) return 0.5;
+            // A vector without stiffness of its own: its value bounds nothing.
+            if (!(den > 0.0)) return unbounded_round_off;
             worst = std::max(worst, (num_k + magnitude_of(mu_[modes[j]]) * num_m) / den);
         }
-        return std::min(8.0 * eps * worst + floor, 0.5);
+        return product_round_off * worst + floor;
     }
 
     // The wanted values, their shapes and mode factors.
@@ -371,12 +510,94 @@ public:
         result.mu.assign(ordered_.begin(), ordered_.begin() + nfreq_);
         const std::vector<int> modes(order_.begin(), order_.begin() + nfreq_);
         result.shapes = ritz_vectors(modes);
+        unresolved_values(result);
         LargestComponents largest(nfreq_);
         largest.scan(result.shapes.values(), neq_);
         result.mode_factors = largest.mode_factors();
     }
 
 private:
+    // A value the projected pencil cannot resolve beside far larger ones may come out at or below
+    // zero on a positive definite model: each such is the Rayleigh quotient of its vector instead,
+    // with the stiffness from the factors, and the modes are ordered again.
+    void unresolved_values(SubspaceResult& result) const
+    {
+        if (!positive_definite_ || !stiffness_.project_with_factors) return;
+        bool any = false;
+        for (int j = 0; j < nfreq_; ++j) {
+            if (result.mu[j] > 0.0 && std::isfinite(result.mu[j])) continue;
+            VectorBlock z(neq_, 1);
+            std::ranges::copy(result.shapes.column(j), z.column(0).begin());
+            std::vector<double> k(1, 0.0);
+            stiffness_.project_with_factors(z, k);
+            double m = 0.0;
+            for (int r = 0; r < neq_; ++r) m += input_.mass[r] * z(r, 0) * z(r, 0);
+            if (k[0] > 0.0 && m > 0.0) {
+                result.mu[j] = m / k[0];
+                any = true;
+            }
+        }
+        if (!any) return;
+        std::vector<int> order(static_cast<std::size_t>(nfreq_));
+        std::iota(order.begin(), order.end(), 0);
+        std::ranges::stable_sort(order, [&](int a, int b) { return std::abs(result.mu[a]) > std::abs(result.mu[b]); });
+        std::vector<double> mu(result.mu.size());
+        VectorBlock shapes(neq_, nfreq_);
+        for (int j = 0; j < nfreq_; ++j) {
+            mu[j] = result.mu[order[j]];
+            std::ranges::copy(result.shapes.column(order[j]), shapes.column(j).begin());
+        }
+        result.mu = std::move(mu);
+        result.shapes = std::move(shapes);
+    }
+
+    // The Jacobi solution of the projected pencil, refined to its own precision; from the pencil
+    // itself when the rotations fail on solved vectors. False when the solved vectors have lost
+    // their independence: the values are then no Ritz values.
+    bool solve_projected_pencil()
+    {
+        try {
+            jacobi_generalized(k_star_, m_star_, q_, nq_, observers_.jacobi_sweep);
+            mu_.assign(k_star_.begin(), k_star_.begin() + nq_);
+            if (refine_projected_solution(this_.k, this_.m, nq_, q_, mu_)) return true;
+        } catch (const SolverError& e) {
+            // A zero mass at a base equation is the model's; anything else, round-off's.
+            if (e.code() != jacobi_singular_pencil) throw;
+            if (iteration_ == 1 && std::ranges::any_of(std::span(this_.m).first(std::size_t(nq_)),
+                                                       [](double m) { return m == 0.0; }))
+                throw;
+            mu_.clear();
+        }
+        if (iteration_ == 1 && mu_.size() == std::size_t(nq_)) return true;
+        std::fill(q_.begin(), q_.end(), 0.0);
+        for (int i = 0; i < nq_; ++i) q_[std::size_t(i) * nq_ + i] = 1.0;
+        mu_.assign(std::size_t(nq_), 0.0);
+        for (int i = 0; i < nq_; ++i) mu_[i] = this_.k[i] != 0.0 ? this_.m[i] / this_.k[i] : 0.0;
+        return refine_projected_solution(this_.k, this_.m, nq_, q_, mu_);
+    }
+
+    // The next solve starts from these vectors, one a place: right-hand sides M·v, and a new round
+    // of the change measure.
+    void start_from(const VectorBlock& v)
+    {
+        nq_ = v.columns();
+        x_ = VectorBlock(neq_, nq_);
+        y_ = VectorBlock(neq_, nq_);
+        solved_ = VectorBlock(neq_, nq_);
+        k_star_.assign(packed_length(nq_), 0.0);
+        m_star_.assign(packed_length(nq_), 0.0);
+        q_.assign(std::size_t(nq_) * nq_, 0.0);
+        std::copy(v.values().begin(), v.values().end(), y_.values().begin());
+        pending_rhs_mass_.assign(std::size_t(nq_), 0.0);
+        for (int j = 0; j < nq_; ++j) {
+            const std::span<const double> column = y_.column(j);
+            for (int r = 0; r < neq_; ++r) pending_rhs_mass_[j] += std::abs(input_.mass[r]) * column[r] * column[r];
+        }
+        multiply_by_mass(y_.values(), input_.mass, neq_, nq_, x_.values());
+        round_start_ = iteration_ + 1;
+        solve_and_project();
+    }
+
     // X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X).
     void solve_and_project()
     {
@@ -385,6 +606,7 @@ private:
         ++iteration_;
         std::fill(k_star_.begin(), k_star_.end(), 0.0);
         accumulate_packed_product(k_star_, x_.values(), y_.values(), neq_, nq_);
+        if (factored_projection_) stiffness_.project_with_factors(x_, k_star_);
         multiply_by_mass(x_.values(), input_.mass, neq_, nq_, y_.values());
         std::fill(m_star_.begin(), m_star_.end(), 0.0);
         accumulate_packed_product(m_star_, x_.values(), y_.values(), neq_, nq_);
@@ -414,12 +636,20 @@ private:
     int nq_;
     int nfreq_;
     int mass_order_;  // equations with mass
+    bool positive_definite_;  // K with positive pivots, no negative mass
     std::vector<BaseEntry> base_list_;
     std::vector<int> equations_;
     std::vector<double> k_star_, m_star_, q_;
     VectorBlock x_, y_, solved_;
     std::vector<double> mu_, ordered_, previous_;
     std::vector<int> order_;
+    bool folded_ = false;            // the last solved vectors had lost their independence
+    bool factored_projection_ = false;  // K* from the factors, after a basis had to be restored
+    // A whole-model subspace: the solve that bounds its round-off, from its basis.
+    bool whole_grams_ = false;
+    ProjectedPencil next_;
+    VectorBlock whole_basis_, whole_solved_;
+    std::vector<int> solved_order_;  // the order of the solution the current vectors were solved from
     ProjectedPencil this_, last_;
     std::vector<double> pending_rhs_mass_;
     int iteration_ = 1;
@@ -439,14 +669,15 @@ public:
     {
         // Lehmann's bounds need K positive definite and no negative mass; the counts alone then
         // certify what they can.
-        lehmann_possible_ = !stiffness.absolute_row_sums.empty() && stiffness.negative_pivots == 0 &&
-                            std::ranges::none_of(input.mass, [](double m) { return m < 0.0; });
+        positive_definite_ = stiffness.negative_pivots == 0 &&
+                             std::ranges::none_of(input.mass, [](double m) { return m < 0.0; });
+        lehmann_possible_ = !stiffness.absolute_row_sums.empty() && positive_definite_;
     }
 
     void run();
 
 private:
-    enum class Outcome { exact, certified, last };
+    enum class Outcome { certified, last };
 
     // The bounds of this iteration: Lehmann data, the round-off of a count and the band.
     void refresh()
@@ -467,6 +698,15 @@ private:
     // certifies more, but proves values wrong only as the band before it would.
     Certificate evaluate()
     {
+        if (contradicted()) {
+            // A basis folded by round-off proves nothing until it is restored.
+            degenerate_ = true;
+            Certificate none;
+            none.lower.assign(std::size_t(nfreq_), 0.0);
+            none.certified.assign(std::size_t(nfreq_), 0);
+            none.wrong.assign(std::size_t(nfreq_), 0);
+            return none;
+        }
         const RitzGrams* grams = grams_ ? &*grams_ : nullptr;
         const Certificate proof = evaluate_certificate(theta_, grams, facts_, nfreq_, proof_band_, delta_);
         const auto at_band = [&] {
@@ -494,28 +734,125 @@ private:
         return c;
     }
 
+    // More subspace values below a count's shift than the count: in exact arithmetic a value never
+    // lies below the eigenvalue of its rank, so the basis has degenerated.
+    bool contradicted() const
+    {
+        for (const EigenvalueCount& f : facts_) {
+            const auto below = std::count_if(theta_.begin(), theta_.end(),
+                                             [&](double t) { return t < f.shift * (1.0 - delta_); });
+            if (below > f.count) return true;
+        }
+        return false;
+    }
+
+    // Values the subspace cannot hold on a positive definite model: below zero, or not finite.
+    bool impossible_values() const
+    {
+        if (!positive_definite_) return false;
+        return std::ranges::any_of(subspace_.ordered(), [](double mu) { return !(mu >= 0.0) || !std::isfinite(mu); });
+    }
+
     // A count of eigenvalues below sigma; a shift that hits an eigenvalue moves down a little. A
     // shift counted before is not counted again.
     std::int64_t count(double sigma)
     {
-        for (const EigenvalueCount& f : facts_)
-            if (f.shift == sigma) return f.count;
-        const bool negative_pivots_seen = stiffness_.negative_pivots > 0;
-        for (int move = 0;; ++move) {
-            std::optional<std::int64_t> count = stiffness_.count_below(sigma);
-            // With eigenvalues below 0 the iteration takes them by |lambda|: count (-sigma, sigma).
-            if (count && negative_pivots_seen) {
-                const std::optional<std::int64_t> below = stiffness_.count_below(-sigma);
-                count = below ? std::optional(*count - *below) : std::nullopt;
+        // Where round-off may move an eigenvalue as far as its own size, a count tells nothing of
+        // the model on the cards, and its line would say what may not be so.
+        if (delta_ >= useless_count_round_off) return -1;
+        // A shift the report would print like one counted before is not counted again.
+        const double near = printed_shift(sigma);
+        for (std::size_t i = 0; i < facts_.size(); ++i)
+            if (facts_[i].shift == sigma || result_.counts[i].shift == near) return (last_fact_ = facts_[i]).count;
+        for (int move = 0; move <= sturm_shift_moves; ++move) {
+            std::optional<std::int64_t> counted = count_at(sigma);
+            if (counted) {
+                // The line the report prints must hold at its eight figures: where the count's own
+                // facts cannot show that it does, the count is made at the printed shift itself.
+                std::optional<double> shown = printed_line(sigma, *counted);
+                if (!shown) {
+                    sigma = printed_shift(sigma, Rounding::down);
+                    for (std::size_t i = 0; i < facts_.size(); ++i)
+                        if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
+                    counted = count_at(sigma);
+                    shown = sigma;
+                }
+                if (counted) {
+                    result_.counts.push_back({*shown, *counted, subspace_values_below(subspace_.ordered(), *shown)});
+                    facts_.push_back({sigma, *counted});
+                    last_fact_ = facts_.back();
+                    return *counted;
+                }
             }
-            if (count) {
-                result_.counts.push_back({sigma, *count, subspace_values_below(subspace_.ordered(), sigma)});
-                facts_.push_back({sigma, *count});
-                return *count;
-            }
-            if (move == sturm_shift_moves) report_solver_error(solve_zero_pivot);
-            sigma *= 1.0 - sturm_shift_step;
+            // On an eigenvalue: down to the next printed shift, so that a count placed to prove a
+            // value wrong still lies under it.
+            sigma = printed_shift_below(sigma);
+            for (std::size_t i = 0; i < facts_.size(); ++i)
+                if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
         }
+        // A shift that meets a zero pivot wherever it moves tells nothing; the model is not at fault.
+        return -1;
+    }
+
+    // Eigenvalues below sigma (by |lambda| when K has negative pivots); empty on a zero pivot.
+    std::optional<std::int64_t> count_at(double sigma) const
+    {
+        std::optional<std::int64_t> count = stiffness_.count_below(sigma);
+        if (count && stiffness_.negative_pivots > 0) {
+            const std::optional<std::int64_t> below = stiffness_.count_below(-sigma);
+            count = below ? std::optional(*count - *below) : std::nullopt;
+        }
+        return count;
+    }
+
+    // The printed shift at which `count` eigenvalues lie below too, as far as the facts show: the
+    // nearest, else the one on the other side; empty when neither is shown. Below sigma it holds
+    // when the count-th eigenvalue lies under it (no eigenvalue at all, a count at or under it
+    // with as many, or the count-th value of the subspace under it, by interlacing); above sigma
+    // when a count at or over it has no more.
+    std::optional<double> printed_line(double sigma, std::int64_t count) const
+    {
+        const double near = printed_shift(sigma);
+        if (near == sigma) return near;
+        const auto holds = [&](double p) {
+            if (p < sigma) {
+                if (count == 0) return true;
+                if (!degenerate_ && std::size_t(count) <= theta_.size() &&
+                    theta_[std::size_t(count) - 1] * (1.0 + delta_) < p)
+                    return true;
+                return std::ranges::any_of(facts_, [&](const EigenvalueCount& f) { return f.shift <= p && f.count >= count; });
+            }
+            return std::ranges::any_of(facts_, [&](const EigenvalueCount& f) { return f.shift >= p && f.count <= count; });
+        };
+        if (holds(near)) return near;
+        const double other = printed_shift(sigma, near > sigma ? Rounding::down : Rounding::up);
+        if (holds(other)) return other;
+        return std::nullopt;
+    }
+
+    // The next iteration, or a restored basis when the last one had degenerated.
+    void advance()
+    {
+        if (degenerate_) {
+            degenerate_ = false;
+            if (restore()) return;
+        }
+        subspace_.step();
+    }
+
+    // Starts again from the restored basis, within the same recovery round; false once the
+    // restorations are spent.
+    bool restore()
+    {
+        degenerate_ = false;
+        if (restorations_ == most_restorations) {
+            unrestored_ = true;
+            return false;
+        }
+        ++restorations_;
+        subspace_.restore(restorations_);
+        new_round_state();
+        return true;
     }
 
     bool decided(int value) const { return std::ranges::count(decided_, std::pair{rounds_, value}) > 0; }
@@ -525,7 +862,7 @@ private:
     void decisive(int i)
     {
         decided_.emplace_back(rounds_, i);
-        count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
+        if (delta_ < useless_count_round_off) count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
     }
 
     // The values a count puts in question: not certified, and an eigenvalue of their rank lies
@@ -687,7 +1024,22 @@ private:
     void last_counts(Certificate& c);
 
     void count_copies();
-    void record(const Certificate& c, Outcome outcome);
+    void record(const Certificate& c);
+    // Brackets the lowest value proven wrong by bisection with counts and takes the vectors of
+    // that bracket by inverse iteration into the subspace; false when it cannot.
+    bool search_missing(const Certificate& c);
+    VectorBlock inverse_iteration(const std::function<void(VectorBlock&)>& solver, int copies, int seed);
+
+    // A new round of the change measure from another basis, within the same recovery round.
+    void new_round_state()
+    {
+        counted_this_round_ = false;
+        tried_in_round_ = false;
+        questioned_ = false;
+        recounted_ = false;
+        round_facts_ = facts_.size();
+        history_.clear();
+    }
 
     Subspace& subspace_;
     const StiffnessAccess& stiffness_;
@@ -696,9 +1048,11 @@ private:
     int nfreq_;
     double tolerance_band_;
     bool lehmann_possible_ = false;
+    bool positive_definite_ = false;  // K positive definite, no negative mass
 
     std::vector<double> theta_;          // |lambda| of the subspace, ascending
     std::vector<EigenvalueCount> facts_;
+    EigenvalueCount last_fact_;          // the fact the last count gave
     std::size_t round_facts_ = 0;        // the first count of this round
     std::optional<RitzGrams> grams_;
     double delta_ = 0;
@@ -709,6 +1063,14 @@ private:
     int refreshed_ = 0;
 
     int rounds_ = 0;
+    bool whole_ = false;       // the subspace is as large as the model
+    bool first_cut_ = false;   // the first pass ended at its limit short of the tolerance
+    bool degenerate_ = false;  // the basis has degenerated: restore it before anything else
+    bool unrestored_ = false;  // ... and the restorations were spent
+    int restorations_ = 0;
+    static constexpr int most_restorations = 4;
+    int searches_ = 0;
+    static constexpr int most_searches = 8;
     bool counted_this_round_ = false;
     bool tried_in_round_ = false;
     bool questioned_ = false;  // a value was in question while it came down
@@ -722,14 +1084,31 @@ private:
 void CertifiedIteration::run()
 {
     Outcome outcome = Outcome::last;
-    bool first_cut = false;
     Certificate c;
+    for (bool again = true; again;) {
+    again = false;
+    outcome = Outcome::last;
     for (;;) {
         subspace_.rayleigh_ritz();
         theta_ = subspace_.values();
         history_.push_back(theta_);
+        if (subspace_.folded() || impossible_values()) {
+            degenerate_ = true;
+            break;
+        }
         if (subspace_.size() == subspace_.equation_count()) {
-            outcome = Outcome::exact;
+            // The whole model: nothing to iterate, only its round-off to bound.
+            whole_ = true;
+            subspace_.solve_for_grams();
+            refresh();
+            c = evaluate();
+            if (degenerate_) break;
+            if (!c.all)
+                if (const std::optional<double> shift = shift_to_count(true)) {
+                    count(*shift);
+                    c = evaluate();
+                }
+            if (c.all) outcome = Outcome::certified;
             break;
         }
         const bool first_step = subspace_.in_round() == 1;
@@ -754,14 +1133,14 @@ void CertifiedIteration::run()
             settled = false;
         }
         if (first_step || !(settled || at_limit)) {
-            subspace_.step();
+            advance();
             continue;
         }
-        // Values that are not finite numbers leave nothing to count at; the caller stops on them.
-        if (!std::all_of(theta_.begin(), theta_.begin() + nfreq_, [](double t) { return std::isfinite(t); }))
-            return;
         refresh();
         c = evaluate();
+        if (degenerate_) break;
+        // Round-off as large as the values themselves: no count or iteration can prove more.
+        if (!c.all && delta_ >= useless_count_round_off) break;
         if (c.all) {
             outcome = Outcome::certified;
             break;
@@ -771,7 +1150,7 @@ void CertifiedIteration::run()
             if (!shift) {
                 const std::optional<int> i = hopeless_value(c);
                 if (!i) {
-                    subspace_.step();
+                    advance();
                     continue;
                 }
                 decisive(*i);
@@ -781,7 +1160,7 @@ void CertifiedIteration::run()
                     break;
                 }
                 if (!c.any_wrong()) {
-                    subspace_.step();
+                    advance();
                     continue;
                 }
             } else {
@@ -793,7 +1172,8 @@ void CertifiedIteration::run()
                 c = evaluate();
                 // More eigenvalues below than values: the count under the last value by the band
                 // certifies the copies of it that the subspace cannot hold.
-                if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma)) {
+                if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma) &&
+                    delta_ < useless_count_round_off) {
                     const double under = theta_[std::size_t(nfreq_) - 1] / ((1.0 + band_) * (1.0 - delta_));
                     if (!band_counted(under)) {
                         band_shifts_.push_back(under);
@@ -830,7 +1210,7 @@ void CertifiedIteration::run()
         // its eigenvalue within the round is iterated on: fresh vectors would start it again.
         if (go_round && !at_limit && still_converging(c)) {
             questioned_ = true;
-            subspace_.step();
+            advance();
             continue;
         }
         if (!go_round && !at_limit) {
@@ -862,7 +1242,7 @@ void CertifiedIteration::run()
                 go_round = c.any_wrong();
             }
             if (!go_round) {
-                subspace_.step();
+                advance();
                 continue;
             }
         }
@@ -885,21 +1265,85 @@ void CertifiedIteration::run()
             go_round = c.any_wrong() || question;
             if (!go_round) break;
         }
-        if (rounds_ == 0 && !subspace_.converged()) first_cut = true;
-        if (rounds_ < eigen_recovery_rounds && !first_cut && open_round()) continue;
+        if (rounds_ == 0 && !subspace_.converged()) first_cut_ = true;
+        if (rounds_ < eigen_recovery_rounds && !first_cut_ && open_round()) continue;
         break;
+    }
+    if (degenerate_ && restore()) {
+        again = true;
+        continue;
     }
     if (outcome == Outcome::last) {
         refresh();
         c = evaluate();
         last_counts(c);
+        // A value proven wrong after rounds that settled: the counts bracket the eigenvalue it
+        // stands for, which a search can supply.
+        if (!c.all && c.any_wrong() && subspace_.converged() && !whole_ && search_missing(c)) again = true;
+    }
     }
     if (c.all) count_copies();
-    record(c, outcome);
+    record(c);
+}
+
+bool CertifiedIteration::search_missing(const Certificate& c)
+{
+    if (searches_ == most_searches || !stiffness_.shifted_solver || delta_ >= useless_count_round_off) return false;
+    const auto wrong = std::ranges::find(c.wrong, char(1));
+    if (wrong == c.wrong.end()) return false;
+    const std::int64_t rank = std::int64_t(wrong - c.wrong.begin()) + 1;
+    // The bracket of eigenvalue `rank` the counts give: [a, b), with ca and cb below its ends.
+    double a = 0.0, b = std::numeric_limits<double>::infinity();
+    std::int64_t ca = rank - 1, cb = 0;
+    for (const EigenvalueCount& f : facts_) {
+        if (f.count >= rank && f.shift < b) {
+            b = f.shift;
+            cb = f.count;
+        }
+        if (f.count < rank && f.shift > a) {
+            a = f.shift;
+            ca = f.count;
+        }
+    }
+    if (!std::isfinite(b) || !(b > a)) return false;
+    if (!(a > 0.0)) a = std::min(c.lower[std::size_t(rank) - 1], 0.5 * b);
+    // Bisection, one count a step, until the bracket lies within the band.
+    for (int step = 0; step < 64 && b > a * (1.0 + 0.5 * band_); ++step) {
+        const double t = a > 0.0 ? std::sqrt(a * b) : 0.5 * b;
+        if (count(t) < 0) break;
+        const EigenvalueCount& f = last_fact_;
+        if (!(f.shift > a && f.shift < b)) break;
+        if (f.count >= rank) {
+            b = f.shift;
+            cb = f.count;
+        } else {
+            a = f.shift;
+            ca = f.count;
+        }
+    }
+    // Inverse iteration at the middle of the bracket, one start vector for each eigenvalue in it.
+    const int copies = int(std::clamp<std::int64_t>(cb - ca, 1, std::int64_t(subspace_.size()) - 1));
+    if (copies < 1) return false;
+    double sigma = 0.5 * (a + b);
+    std::function<void(VectorBlock&)> solver;
+    for (int move = 0; move < 4 && !solver; ++move, sigma *= 1.0 - 1e-9) solver = stiffness_.shifted_solver(sigma);
+    if (!solver) return false;
+    ++searches_;
+    subspace_.merge(inverse_iteration(solver, copies, searches_));
+    new_round_state();
+    return true;
+}
+
+VectorBlock CertifiedIteration::inverse_iteration(const std::function<void(VectorBlock&)>& solver, int copies, int seed)
+{
+    constexpr int steps = 3;
+    return subspace_.inverse_iteration(solver, copies, steps, seed);
 }
 
 void CertifiedIteration::count_copies()
 {
+    // A whole-model subspace holds every copy itself.
+    if (whole_) return;
     // The subspace is full of values within the band of the last one, a count above it found
     // eigenvalues the subspace lacks, or this round made no count above it: how many eigenvalues
     // are copies of the last value, within the band above it, takes a count of its own.
@@ -946,23 +1390,24 @@ void CertifiedIteration::last_counts(Certificate& c)
     }
 }
 
-void CertifiedIteration::record(const Certificate& c, Outcome outcome)
+void CertifiedIteration::record(const Certificate& c)
 {
     const std::size_t n = std::size_t(nfreq_);
     result_.converged = subspace_.converged();
     result_.recovery_rounds = rounds_;
-    result_.band = outcome == Outcome::exact ? tolerance_band_ : band_;
-    result_.band_widened = outcome != Outcome::exact && band_ > tolerance_band_;
-    result_.upper.assign(theta_.begin(), theta_.begin() + nfreq_);
+    result_.band = band_;
+    result_.band_widened = band_ > tolerance_band_;
+    // A value bounds the eigenvalue of its rank from above for the K the solves used; the K of the
+    // cards lies within the round-off of its assembly.
+    // Where round-off may be as large as a value, a lost mode may stand anywhere and shift every
+    // rank above it: only the bound on all eigenvalues holds.
+    result_.upper.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        result_.upper[r] = delta_ < 1.0 ? std::min(theta_[r] * (1.0 + delta_), stiffness_.largest_eigenvalue)
+                                        : stiffness_.largest_eigenvalue;
     for (const EigenvalueCount& f : facts_)
         for (std::size_t r = 0; r < n && std::int64_t(r) < f.count; ++r)
             result_.upper[r] = std::min(result_.upper[r], f.shift * (1.0 + delta_));
-    if (outcome == Outcome::exact) {
-        result_.lower.assign(theta_.begin(), theta_.begin() + nfreq_);
-        result_.certified.assign(n, 1);
-        result_.wrong.assign(n, 0);
-        return;
-    }
     result_.lower = c.lower;
     result_.certified = c.certified;
     result_.wrong = c.wrong;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,15 +46,26 @@ struct StiffnessAccess {
     // k_star (packed by diagonals, cleared) += X0ᵀ·K·X0 for the unit vectors of the ascending
     // 1-based equations; accumulate_start_stiffness does it block by block from the factors.
     std::function<void(std::span<const int> equations, std::span<double> k_star)> project_unit_vectors;
+    // k_star (packed by diagonals) = Xᵀ·K·X from the factors themselves: a projected stiffness that
+    // keeps the sign of the pivots where round-off of the solves would not.
+    std::function<void(const VectorBlock& x, std::span<double> k_star)> project_with_factors;
     // Eigenvalues below sigma, from the negative pivots of K - sigma·M; empty on a zero pivot.
     // Without it no count follows the iteration.
     std::function<std::optional<std::int64_t>(double sigma)> count_below;
+    // x := (K - sigma·M)⁻¹·x for all columns of x, from one factorisation of K - sigma·M kept by
+    // the function returned; empty on a zero pivot. Without it no missing value is searched for.
+    std::function<std::function<void(VectorBlock& x)>(double sigma)> shifted_solver;
     // Row sums of |K|, no less than those of the magnitudes of K's entries (the sum of the
     // elements' magnitudes will do): the scale of the round-off of products with K. Without them
     // only counts certify values.
     std::vector<double> absolute_row_sums;
     // Negative pivots of K itself: eigenvalues below 0, which the iteration reaches by |lambda|.
     std::int64_t negative_pivots = 0;
+    // The largest ratio of a row sum of |K| to the pivot of its equation: how many digits the
+    // factorisation may have lost to cancellation.
+    double cancellation = 0;
+    // No eigenvalue lies above it: the upper end of an interval no value of the subspace can give.
+    double largest_eigenvalue = std::numeric_limits<double>::infinity();
 };
 
 // Rounds of iteration from fresh vectors after a count that proves a value wrong.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "job/listing.hpp"
 #include "job/solver_error.hpp"
 #include "platform/ui.hpp"
+#include "solver/eigen_certificate.hpp"
 #include "solver/eigen_iteration.hpp"
 #include "solver/eigen_start.hpp"
 #include "solver/element_file.hpp"
@@ -92,8 +95,6 @@ void print_base_list(Listing& listing, std::span<const BaseEntry> places)
     for (const std::string& text : base_list_lines(places)) listing.list_line(text, 0, style_black);
 }
 
-// A shift of the count, with the digits that show it apart from the eigenvalue it lies beside.
-std::string shift_field(double shift) { return field_e(shift, 14, 7, 'D', true); }
 
 // Screen only: a packed projected matrix, six values a line.
 void show_packed_matrix(Listing& listing, int sweep, std::string_view title, std::span<const double> values)
@@ -198,6 +199,9 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
     }
 }
 
+// The attainable precision from which the report tells that the model itself must change.
+constexpr double stiffness_spread_precision = 0.01;
+
 // "Mancano n Autovalori Minori di" the shift: values a count found that the subspace lacks.
 std::string missing_line(std::int64_t missing, double shift)
 {
@@ -214,6 +218,22 @@ void list_count_line(Listing& listing, const SturmCheck& check)
     listing.list_line(line, 0, style_black);
 }
 
+// A bound as the report prints it, rounded outwards: down for a lower bound, up for an upper one,
+// so that the printed interval still holds the eigenvalue.
+std::string bound_field(double bound, bool upper)
+{
+    std::string text = shift_field(bound);
+    for (int step = 0; step < 4; ++step) {
+        std::string number = text;
+        std::ranges::replace(number, 'D', 'E');
+        const double printed = std::strtod(number.c_str(), nullptr);
+        if (!std::isfinite(printed) || printed == 0.0 || (upper ? printed >= bound : printed <= bound)) break;
+        const double unit = std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 7.0);
+        text = shift_field(upper ? printed + unit : printed - unit);
+    }
+    return text;
+}
+
 // The values that are not proven within the band, each with the interval its eigenvalue is
 // proven to lie in.
 void list_unproven_values(Job& job, const SubspaceResult& result)
@@ -224,10 +244,12 @@ void list_unproven_values(Job& job, const SubspaceResult& result)
         if (result.certified[r]) continue;
         ReportLine line;
         line << "  Modo" << field_i(long(r) + 1, 4) << "  Calcolato" << shift_field(1.0 / std::abs(result.mu[r]))
-             << "  Esatto tra" << shift_field(result.lower[r]) << " e" << shift_field(result.upper[r]);
+             << "  Esatto tra" << bound_field(result.lower[r], false) << " e" << bound_field(result.upper[r], true);
         listing.list_line(line, 0, style_red);
     }
-    listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
+    // More iterations or vectors cannot help values that round-off alone keeps from a proof.
+    if (0.5 * result.band < stiffness_spread_precision)
+        listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
     job.ui.message_box("ATTENZIONE!", "Autovalori non Certificati:" + field_i(result.unproven(), 5),
                        BoxIcon::warning, BoxButtons::ok);
 }
@@ -266,6 +288,12 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         job.ui.message_box("ATTENZIONE!",
                            "Tolleranza Inferiore alla \nPrecisione Ottenibile" + field_e(0.5 * result.band, 11, 4, 'D'),
                            BoxIcon::warning, BoxButtons::ok);
+        // A percent or worse: stiffnesses too far apart for the arithmetic, which only the model
+        // can mend.
+        if (0.5 * result.band >= stiffness_spread_precision) {
+            listing.list_line("ATTENZIONE! - Rigidezze Troppo Diverse per la Precisione di Calcolo", 0, style_red);
+            listing.list_line("Usare Vincoli Rigidi (INPUT) o Elementi Non Pi\xf9 Rigidi del Necessario", 0, style_red);
+        }
     }
     if (result.stops()) {
         listing.list_line(missing_line(result.proof->missing(), result.proof->shift), 0, style_red);
@@ -293,6 +321,15 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
                                " Autovalori," + field_i(result.cluster.reported, 5) + " Calcolati",
                            BoxIcon::warning, BoxButtons::ok);
     }
+}
+
+// The largest ratio of a row sum of |K| to its pivot, over the equations with a pivot.
+double cancellation(std::span<const double> pivots, std::span<const double> row_sums)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < pivots.size() && i < row_sums.size(); ++i)
+        if (pivots[i] != 0.0) worst = std::max(worst, row_sums[i] / std::abs(pivots[i]));
+    return std::isfinite(worst) ? worst : 0.0;
 }
 
 StoredModes normal_run(Job& job, const EigenControlCard& card)
@@ -343,8 +380,16 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
                                    BlockShape{neqb, status.max_bandwidth, 0}, nblock, neq, 0.0};
     StiffnessAccess access = stiffness.access();
     access.count_below = [&shifted](double sigma) { return count_negative_pivots(shifted, sigma); };
+    access.shifted_solver = [&shifted, neq](double sigma) -> std::function<void(VectorBlock&)> {
+        std::optional<std::vector<EquationBlock>> blocks = factor_shifted_blocks(shifted, sigma);
+        if (!blocks) return {};
+        const auto factors = std::make_shared<const FactoredStiffness>(std::move(*blocks), shifted.shape, neq);
+        return [factors](VectorBlock& x) { factors->solve(x); };
+    };
     access.absolute_row_sums = absolute_row_sums(elements.source(element_values), neq);
-
+    access.cancellation = std::max(cancellation(stiffness.pivots(), access.absolute_row_sums),
+                                   stiff_element_ratio(elements.source(element_values), neq));
+    access.largest_eigenvalue = largest_eigenvalue_bound(elements.source(element_values), mass);
     const SubspaceInput input{settings, mass, mass_ratio, given};
     const SubspaceResult result =
         run_subspace_iteration(input, access, screen_observers(job.listing, card.print_code, settings.frequencies));

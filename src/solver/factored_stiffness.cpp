@@ -21,6 +21,11 @@ FactoredStiffness::FactoredStiffness(PagedStoreReader& store, int block_size, in
     }
 }
 
+FactoredStiffness::FactoredStiffness(std::vector<EquationBlock> blocks, BlockShape shape, int equation_count)
+    : shape_(shape), equation_count_(equation_count), blocks_(std::move(blocks))
+{
+}
+
 void FactoredStiffness::solve(VectorBlock& x) const
 {
     const int nq = x.columns();
@@ -112,6 +117,29 @@ void FactoredStiffness::solve(VectorBlock& x) const
     }
 }
 
+void FactoredStiffness::project_with_factors(const VectorBlock& x, std::span<double> k_star) const
+{
+    const int nq = x.columns();
+    const int neq = equation_count_;
+    const int rows = shape_.rows;
+    // Z = U·X, row g: x_g + sum of U(g, g + t)·x_(g + t); then D^1/2 on both sides.
+    VectorBlock z(neq, nq), dz(neq, nq);
+    for (int g = 0; g < neq; ++g) {
+        const ConstBlockView block = blocks_[std::size_t(g / rows)].view();
+        const double* factors = block.row(g % rows);
+        const int extent = block.extent(g % rows);
+        for (int j = 0; j < nq; ++j) {
+            const double* column = x.column(j).data();
+            double s = column[g];
+            for (int t = 1; t < extent && g + t < neq; ++t) s += factors[t] * column[g + t];
+            z(g, j) = s;
+            dz(g, j) = factors[0] * s;
+        }
+    }
+    std::fill(k_star.begin(), k_star.end(), 0.0);
+    accumulate_packed_product(k_star, z.values(), dz.values(), neq, nq);
+}
+
 void FactoredStiffness::project_unit_vectors(std::span<const int> equations, std::span<double> k_star) const
 {
     std::fill(k_star.begin(), k_star.end(), 0.0);
@@ -136,12 +164,22 @@ std::int64_t FactoredStiffness::negative_pivots() const
     return count;
 }
 
+std::vector<double> FactoredStiffness::pivots() const
+{
+    std::vector<double> d;
+    d.reserve(std::size_t(equation_count_));
+    for (const EquationBlock& block : blocks_)
+        for (int r = 0; r < shape_.rows && int(d.size()) < equation_count_; ++r) d.push_back(block.view().pivot(r));
+    return d;
+}
+
 StiffnessAccess FactoredStiffness::access() const
 {
     return StiffnessAccess{
         .solve = [this](VectorBlock& x) { solve(x); },
         .project_unit_vectors = [this](std::span<const int> equations,
                                        std::span<double> k_star) { project_unit_vectors(equations, k_star); },
+        .project_with_factors = [this](const VectorBlock& x, std::span<double> k_star) { project_with_factors(x, k_star); },
         .count_below = {},
         .absolute_row_sums = {},
         .negative_pivots = negative_pivots(),

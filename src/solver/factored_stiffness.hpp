@@ -16,6 +16,8 @@ public:
     // Reads the band of blocks 1..block_count from the reader's position on, as one stream.
     FactoredStiffness(PagedStoreReader& store, int block_size, int max_bandwidth, int block_count,
                       int equation_count);
+    // Blocks factored already, in order.
+    FactoredStiffness(std::vector<EquationBlock> blocks, BlockShape shape, int equation_count);
 
     int equation_count() const { return equation_count_; }
     int block_size() const { return shape_.rows; }
@@ -29,8 +31,15 @@ public:
     // ascending 1-based equations, straight from the factors.
     void project_unit_vectors(std::span<const int> equations, std::span<double> k_star) const;
 
+    // k_star (packed by diagonals) = Xᵀ·K·X as (U·X)ᵀ·D·(U·X): positive wherever the pivots are,
+    // whatever round-off the solves leave.
+    void project_with_factors(const VectorBlock& x, std::span<double> k_star) const;
+
     // Pivots below 0: the eigenvalues of the pencil below 0.
     std::int64_t negative_pivots() const;
+
+    // The pivot of every equation.
+    std::vector<double> pivots() const;
 
     // The solve and the start projection; count_below is the caller's to add.
     StiffnessAccess access() const;
