@@ -1,12 +1,19 @@
-// Lower bounds on eigenvalues from counts and from a Ritz basis, and the shifts that prove values.
+// Lower bounds on eigenvalues from counts and from a Ritz basis, and the shifts that prove values;
+// and the certificate of the certified iteration: its bounds and band, its counts and the lines
+// they print, the counts that decide a value, and the record of what is proven.
 #include "solver/eigen_certificate.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "job/fields.hpp"
 #include "numeric/matrix.hpp"
+#include "solver/certified_iteration.hpp"
+#include "solver/eigen_iteration.hpp"
 
 namespace klt {
 
@@ -15,6 +22,13 @@ namespace {
 constexpr double eps = std::numeric_limits<double>::epsilon();
 // Round-off of the q×q work relative to its scale, per row of the matrices.
 constexpr double small_round_off = 64.0 * eps;
+// Step of the shift off an eigenvalue that it hit exactly, and how often it is taken: down, so
+// that a count placed to prove a value wrong still lies under it.
+constexpr int sturm_shift_moves = 6;
+// A band finer than this is proven only as far as round-off allows: below it the band widens to
+// what the bounds prove of values that they would certify with a thousandth of the round-off.
+constexpr double widest_round_off_band = 1.0e-6;
+constexpr double round_off_probe = 1.0e-3;
 
 // Lower Cholesky factor in place; false unless positive definite to working precision.
 bool cholesky(SmallMatrix& a)
@@ -267,6 +281,331 @@ std::optional<CertifyingShift> certifying_shift(const RitzGrams& grams, std::spa
     for (; e < q; ++e)
         if (const std::optional<double> s = above(e)) return CertifyingShift{*s, ShiftKind::above_higher};
     return std::nullopt;
+}
+
+void CertifiedIteration::refresh()
+{
+    if (refreshed_ == subspace_.iteration()) return;
+    refreshed_ = subspace_.iteration();
+    grams_.reset();
+    if (lehmann_possible_ && subspace_.has_grams()) grams_ = subspace_.grams();
+    delta_ = subspace_.count_round_off();
+    // Where counts cannot be told apart within a quarter of the band, the band widens.
+    proof_band_ = std::max(tolerance_band_, 4.0 * delta_);
+    band_ = std::max(proof_band_, widened_);
+    coarse_ = band_ > tolerance_band_;
+}
+
+Certificate CertifiedIteration::evaluate()
+{
+    if (contradicted()) {
+        // A basis folded by round-off proves nothing until it is restored.
+        degenerate_ = true;
+        Certificate none;
+        none.lower.assign(std::size_t(nfreq_), 0.0);
+        none.certified.assign(std::size_t(nfreq_), 0);
+        none.wrong.assign(std::size_t(nfreq_), 0);
+        return none;
+    }
+    const RitzGrams* grams = grams_ ? &*grams_ : nullptr;
+    const Certificate proof = evaluate_certificate(theta_, grams, facts_, nfreq_, proof_band_, delta_);
+    const auto at_band = [&] {
+        if (band_ == proof_band_) return proof;
+        Certificate c = evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_);
+        for (std::size_t r = 0; r < c.wrong.size(); ++r) c.wrong[r] = proof.wrong[r] && !c.certified[r];
+        return c;
+    };
+    Certificate c = at_band();
+    if (!c.all && grams && band_ < widest_round_off_band) {
+        const Certificate probe =
+            evaluate_certificate(theta_, grams, facts_, nfreq_, band_, delta_, round_off_probe);
+        double widest = band_;
+        for (std::size_t r = 0; r < std::size_t(nfreq_); ++r) {
+            if (c.certified[r] || !probe.certified[r] || !(c.lower[r] > 0.0)) continue;
+            const double proven = (theta_[r] / c.lower[r] - 1.0) * (1.0 + 1e-9);
+            if (proven <= widest_round_off_band) widest = std::max(widest, proven);
+        }
+        if (widest > band_) {
+            widened_ = band_ = widest;
+            coarse_ = true;
+            c = at_band();
+        }
+    }
+    return c;
+}
+
+bool CertifiedIteration::contradicted() const
+{
+    for (const EigenvalueCount& f : facts_) {
+        const auto below = std::count_if(theta_.begin(), theta_.end(),
+                                         [&](double t) { return t < f.shift * (1.0 - delta_); });
+        if (below > f.count) return true;
+    }
+    return false;
+}
+
+bool CertifiedIteration::impossible_values() const
+{
+    if (!positive_definite_) return false;
+    return std::ranges::any_of(subspace_.ordered(), [](double mu) { return !(mu >= 0.0) || !std::isfinite(mu); });
+}
+
+std::int64_t CertifiedIteration::count(double sigma)
+{
+    // Where round-off may move an eigenvalue as far as its own size, a count tells nothing of
+    // the model on the cards, and its line would say what may not be so.
+    if (delta_ >= useless_count_round_off) return -1;
+    // A shift the report would print like one counted before is not counted again.
+    const double near = printed_shift(sigma);
+    for (std::size_t i = 0; i < facts_.size(); ++i)
+        if (facts_[i].shift == sigma || result_.counts[i].shift == near) return (last_fact_ = facts_[i]).count;
+    for (int move = 0; move <= sturm_shift_moves; ++move) {
+        std::optional<std::int64_t> counted = count_at(sigma);
+        if (counted) {
+            // The line the report prints must hold at its eight figures: where the count's own
+            // facts cannot show that it does, the count is made at the printed shift itself.
+            std::optional<double> shown = printed_line(sigma, *counted);
+            if (!shown) {
+                sigma = printed_shift(sigma, Rounding::down);
+                for (std::size_t i = 0; i < facts_.size(); ++i)
+                    if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
+                counted = count_at(sigma);
+                shown = sigma;
+            }
+            if (counted) {
+                result_.counts.push_back({*shown, *counted, subspace_values_below(subspace_.ordered(), *shown)});
+                facts_.push_back({sigma, *counted});
+                last_fact_ = facts_.back();
+                return *counted;
+            }
+        }
+        // On an eigenvalue: down to the next printed shift, so that a count placed to prove a
+        // value wrong still lies under it.
+        sigma = printed_shift_below(sigma);
+        for (std::size_t i = 0; i < facts_.size(); ++i)
+            if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
+    }
+    // A shift that meets a zero pivot wherever it moves tells nothing; the model is not at fault.
+    return -1;
+}
+
+std::optional<std::int64_t> CertifiedIteration::count_at(double sigma) const
+{
+    std::optional<std::int64_t> count = stiffness_.count_below(sigma);
+    if (count && stiffness_.negative_pivots > 0) {
+        const std::optional<std::int64_t> below = stiffness_.count_below(-sigma);
+        count = below ? std::optional(*count - *below) : std::nullopt;
+    }
+    return count;
+}
+
+std::optional<double> CertifiedIteration::printed_line(double sigma, std::int64_t count) const
+{
+    const double near = printed_shift(sigma);
+    if (near == sigma) return near;
+    const auto holds = [&](double p) {
+        if (p < sigma) {
+            if (count == 0) return true;
+            if (!degenerate_ && std::size_t(count) <= theta_.size() &&
+                theta_[std::size_t(count) - 1] * (1.0 + delta_) < p)
+                return true;
+            return std::ranges::any_of(facts_, [&](const EigenvalueCount& f) { return f.shift <= p && f.count >= count; });
+        }
+        return std::ranges::any_of(facts_, [&](const EigenvalueCount& f) { return f.shift >= p && f.count <= count; });
+    };
+    if (holds(near)) return near;
+    const double other = printed_shift(sigma, near > sigma ? Rounding::down : Rounding::up);
+    if (holds(other)) return other;
+    return std::nullopt;
+}
+
+void CertifiedIteration::decisive(int i)
+{
+    decided_.emplace_back(rounds_, i);
+    if (delta_ < useless_count_round_off) count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
+}
+
+std::vector<int> CertifiedIteration::in_question(const Certificate& c) const
+{
+    std::vector<int> values;
+    for (int j = 0; j < nfreq_; ++j)
+        if (!c.certified[std::size_t(j)] && is_in_question(j)) values.push_back(j);
+    return values;
+}
+
+std::optional<CertifiedIteration::Descent> CertifiedIteration::descent(std::size_t j) const
+{
+    if (history_.size() < 4) return std::nullopt;
+    const double h0 = history_[history_.size() - 3][j], h1 = history_[history_.size() - 2][j], h2 = history_.back()[j];
+    const double d1 = h1 / h2 - 1.0, d0 = h0 / h1 - 1.0;
+    if (!std::isfinite(d1) || !std::isfinite(d0)) return std::nullopt;
+    return Descent{d1, d0 > 0.0 ? d1 / d0 : 0.0};
+}
+
+std::optional<int> CertifiedIteration::hopeless_value(const Certificate& c) const
+{
+    const int left = s_.iteration_limit - subspace_.in_round();
+    for (int i = 0; i < nfreq_; ++i) {
+        if (c.certified[std::size_t(i)] || decided(i)) continue;
+        const std::optional<Descent> d = descent(std::size_t(i));
+        if (!d || !d->moving() || !(d->rate > 0.0)) continue;
+        if (d->rate >= 1.0) return i;
+        if (d->left() > band_ / 4.0 && d->iterations_to(band_ / 4.0) > left) return i;
+    }
+    return std::nullopt;
+}
+
+bool CertifiedIteration::still_converging(const Certificate& c) const
+{
+    const int left = s_.iteration_limit - subspace_.in_round();
+    bool any = false;
+    for (int j = 0; j < nfreq_; ++j) {
+        if (c.certified[std::size_t(j)] || !(c.wrong[std::size_t(j)] || is_in_question(j))) continue;
+        any = true;
+        const std::optional<Descent> d = descent(std::size_t(j));
+        if (!d || !d->settling() || d->left() <= band_ / 4.0 || d->iterations_to(band_ / 4.0) > left) return false;
+    }
+    return any;
+}
+
+std::optional<double> CertifiedIteration::shift_to_count(bool at_limit)
+{
+    if (grams_) {
+        if (const std::optional<CertifyingShift> shift =
+                certifying_shift(*grams_, values_ahead(), nfreq_, band_, delta_)) {
+            if (shift->kind == ShiftKind::band) {
+                decided_.emplace_back(rounds_, nfreq_ - 1);
+                band_shifts_.push_back(shift->shift);
+            }
+            return shift->shift;
+        }
+    }
+    if (at_limit || !grams_ || band_ < widest_round_off_band) return widest_shift();
+    return std::nullopt;
+}
+
+std::vector<double> CertifiedIteration::values_ahead() const
+{
+    std::vector<double> ahead = theta_;
+    for (std::size_t j = std::size_t(nfreq_); j < ahead.size(); ++j)
+        if (const std::optional<Descent> d = descent(j); d && d->settling())
+            ahead[j] = std::max(ahead[j] / (1.0 + d->left()), ahead[j - 1]);
+    return ahead;
+}
+
+double CertifiedIteration::widest_shift() const
+{
+    std::size_t e = std::size_t(nfreq_) - 1;
+    while (e + 1 < theta_.size() && theta_[e + 1] <= theta_[std::size_t(nfreq_) - 1] * (1.0 + band_)) ++e;
+    return e + 1 < theta_.size() ? theta_[e] + 0.5 * (theta_[e + 1] - theta_[e])
+                                 : theta_[e] * (1.0 + std::max(0.5, 4.0 * band_));
+}
+
+void CertifiedIteration::count_copies()
+{
+    // A whole-model subspace holds every copy itself.
+    if (whole_) return;
+    // The subspace is full of values within the band of the last one, a count above it found
+    // eigenvalues the subspace lacks, or this round made no count above it: how many eigenvalues
+    // are copies of the last value, within the band above it, takes a count of its own.
+    const double last = theta_[std::size_t(nfreq_) - 1];
+    const double band_top = last * (1.0 + band_);
+    bool copies = theta_.back() <= band_top, above = false;
+    for (std::size_t i = round_facts_; i < facts_.size(); ++i) {
+        const EigenvalueCount& f = facts_[i];
+        above = above || f.shift > last;
+        copies = copies || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
+    }
+    if (copies || !above) count(band_top);
+}
+
+void CertifiedIteration::last_counts(Certificate& c)
+{
+    constexpr int most = 3;
+    std::vector<int> tried;
+    for (int n = 0; n < most;) {
+        std::vector<int> todo;
+        for (int j = 0; j < nfreq_; ++j)
+            if (!c.certified[std::size_t(j)] && !c.wrong[std::size_t(j)] && std::ranges::count(tried, j) == 0)
+                todo.push_back(j);
+        if (todo.empty()) break;
+        std::vector<int> ordered;
+        for (auto j = todo.rbegin(); j != todo.rend(); ++j)
+            if (is_in_question(*j)) ordered.push_back(*j);
+        for (const int j : todo)
+            if (!is_in_question(j)) ordered.push_back(j);
+        // A value in question is counted first where the count may prove it wrong, then where it
+        // may certify it; another the other way round.
+        const int i = ordered.front();
+        const bool question = is_in_question(i);
+        tried.push_back(i);
+        for (int side = 0; side < 2 && n < most; ++side) {
+            if ((side == 0) == question)
+                count(theta_[std::size_t(i)] / ((1.0 + proof_band_) * (1.0 + delta_) * (1.0 + 8.0 * eps)));
+            else
+                decisive(i);
+            ++n;
+            c = evaluate();
+            if (c.certified[std::size_t(i)] || c.wrong[std::size_t(i)]) break;
+        }
+    }
+}
+
+void CertifiedIteration::record(const Certificate& c)
+{
+    const std::size_t n = std::size_t(nfreq_);
+    result_.converged = subspace_.converged();
+    result_.recovery_rounds = rounds_;
+    result_.band = band_;
+    result_.band_widened = band_ > tolerance_band_;
+    // A value bounds the eigenvalue of its rank from above for the K the solves used; the K of the
+    // cards lies within the round-off of its assembly.
+    // Where round-off may be as large as a value, a lost mode may stand anywhere and shift every
+    // rank above it: only the bound on all eigenvalues holds.
+    result_.upper.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        result_.upper[r] = delta_ < 1.0 ? std::min(theta_[r] * (1.0 + delta_), stiffness_.largest_eigenvalue)
+                                        : stiffness_.largest_eigenvalue;
+    for (const EigenvalueCount& f : facts_)
+        for (std::size_t r = 0; r < n && std::int64_t(r) < f.count; ++r)
+            result_.upper[r] = std::min(result_.upper[r], f.shift * (1.0 + delta_));
+    result_.lower = c.lower;
+    result_.certified = c.certified;
+    result_.wrong = c.wrong;
+    // The count that proves a value wrong with the most eigenvalues missing below it.
+    for (std::size_t i = 0; i < facts_.size(); ++i) {
+        const EigenvalueCount& f = facts_[i];
+        bool proves = false;
+        for (std::size_t j = 0; j < n && std::int64_t(j) < f.count; ++j)
+            proves = proves ||
+                     (c.wrong[j] && theta_[j] >= f.shift * (1.0 + delta_) * (1.0 + proof_band_) * (1.0 + 4.0 * eps));
+        if (proves && (!result_.proof || result_.counts[i].missing() > result_.proof->missing()))
+            result_.proof = result_.counts[i];
+    }
+    if (rounds_ > 0 && !result_.stops())
+        result_.found = values_not_in(subspace_.ordered().first(n), std::span(first_pass_).first(n), sturm_reach(s_.tolerance));
+    // Copies of the last value beyond the request: a count within the band above it proves them,
+    // and so does the certificate of the subspace values within the band that the request left.
+    if (c.all) {
+        const double last = theta_[n - 1];
+        std::int64_t most = 0;
+        for (const EigenvalueCount& f : facts_)
+            if (f.shift <= last * (1.0 + band_) * (1.0 + delta_)) most = std::max(most, f.count);
+        std::size_t held = n;
+        while (held < theta_.size() && theta_[held] <= last * (1.0 + band_)) ++held;
+        if (held > n) {
+            const Certificate copies =
+                evaluate_certificate(theta_, grams_ ? &*grams_ : nullptr, facts_, int(held), band_, delta_);
+            std::size_t certified = n;
+            while (certified < held && copies.certified[certified]) ++certified;
+            most = std::max(most, std::int64_t(certified));
+        }
+        if (most > nfreq_) {
+            const int under = int(std::count_if(theta_.begin(), theta_.begin() + nfreq_,
+                                                [&](double t) { return t < last / (1.0 + band_); }));
+            result_.cluster = {most - under, nfreq_ - under};
+        }
+    }
 }
 
 }  // namespace klt
