@@ -42,9 +42,13 @@ private:
     // Values the subspace cannot hold on a positive definite model: below zero, or not finite.
     bool impossible_values() const;
 
-    // A count of eigenvalues below sigma; a shift that hits an eigenvalue moves down a little. A
-    // shift counted before is not counted again.
+    // A count of eigenvalues below sigma, made where its line holds at the eight figures it
+    // prints; a shift that hits an eigenvalue moves down to the next printed one. A shift counted
+    // before is not counted again. -1 when no count can be made.
     std::int64_t count(double sigma);
+
+    // Keeps a count as a fact and its line for the report.
+    std::int64_t keep_count(double sigma, std::int64_t counted, double shown);
 
     // Eigenvalues below sigma (by |lambda| when K has negative pivots); empty on a zero pivot.
     std::optional<std::int64_t> count_at(double sigma) const;
@@ -154,6 +158,7 @@ private:
 
     std::vector<double> theta_;          // |lambda| of the subspace, ascending
     std::vector<EigenvalueCount> facts_;
+    std::vector<SturmCheck> lines_;       // each fact's line as printed, one to one
     EigenvalueCount last_fact_;          // the fact the last count gave
     std::size_t round_facts_ = 0;        // the first count of this round
     std::optional<RitzGrams> grams_;
@@ -172,6 +177,7 @@ private:
     int restorations_ = 0;
     static constexpr int most_restorations = 4;
     int searches_ = 0;
+    std::vector<std::int64_t> searched_ranks_;
     static constexpr int most_searches = 8;
     bool counted_this_round_ = false;
     bool tried_in_round_ = false;

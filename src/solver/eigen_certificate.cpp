@@ -355,38 +355,41 @@ std::int64_t CertifiedIteration::count(double sigma)
     // Where round-off may move an eigenvalue as far as its own size, a count tells nothing of
     // the model on the cards, and its line would say what may not be so.
     if (delta_ >= useless_count_round_off) return -1;
-    // A shift the report would print like one counted before is not counted again.
-    const double near = printed_shift(sigma);
-    for (std::size_t i = 0; i < facts_.size(); ++i)
-        if (facts_[i].shift == sigma || result_.counts[i].shift == near) return (last_fact_ = facts_[i]).count;
+    const auto known = [&](double shift) -> const EigenvalueCount* {
+        const auto at = std::ranges::find(facts_, shift, &EigenvalueCount::shift);
+        return at == facts_.end() ? nullptr : &*at;
+    };
     for (int move = 0; move <= sturm_shift_moves; ++move) {
+        if (const EigenvalueCount* f = known(sigma)) return (last_fact_ = *f).count;
         std::optional<std::int64_t> counted = count_at(sigma);
         if (counted) {
             // The line the report prints must hold at its eight figures: where the count's own
             // facts cannot show that it does, the count is made at the printed shift itself.
-            std::optional<double> shown = printed_line(sigma, *counted);
-            if (!shown) {
-                sigma = printed_shift(sigma, Rounding::down);
-                for (std::size_t i = 0; i < facts_.size(); ++i)
-                    if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
-                counted = count_at(sigma);
-                shown = sigma;
-            }
-            if (counted) {
-                result_.counts.push_back({*shown, *counted, subspace_values_below(subspace_.ordered(), *shown)});
-                facts_.push_back({sigma, *counted});
-                last_fact_ = facts_.back();
-                return *counted;
-            }
+            if (const std::optional<double> shown = printed_line(sigma, *counted))
+                return keep_count(sigma, *counted, *shown);
+            sigma = printed_shift(sigma, Rounding::down);
+            if (const EigenvalueCount* f = known(sigma)) return (last_fact_ = *f).count;
+            counted = count_at(sigma);
+            if (counted) return keep_count(sigma, *counted, sigma);
         }
         // On an eigenvalue: down to the next printed shift, so that a count placed to prove a
         // value wrong still lies under it.
         sigma = printed_shift_below(sigma);
-        for (std::size_t i = 0; i < facts_.size(); ++i)
-            if (result_.counts[i].shift == sigma) return (last_fact_ = facts_[i]).count;
     }
     // A shift that meets a zero pivot wherever it moves tells nothing; the model is not at fault.
     return -1;
+}
+
+std::int64_t CertifiedIteration::keep_count(double sigma, std::int64_t counted, double shown)
+{
+    facts_.push_back({sigma, counted});
+    last_fact_ = facts_.back();
+    lines_.push_back({shown, counted, subspace_values_below(subspace_.ordered(), shown)});
+    // Two shifts apart beyond the eighth figure may read alike with the same count: the report
+    // shows such a line once.
+    if (std::ranges::none_of(result_.counts, [&](const SturmCheck& c) { return c.shift == shown && c.count == counted; }))
+        result_.counts.push_back(lines_.back());
+    return counted;
 }
 
 std::optional<std::int64_t> CertifiedIteration::count_at(double sigma) const
@@ -579,8 +582,7 @@ void CertifiedIteration::record(const Certificate& c)
         for (std::size_t j = 0; j < n && std::int64_t(j) < f.count; ++j)
             proves = proves ||
                      (c.wrong[j] && theta_[j] >= f.shift * (1.0 + delta_) * (1.0 + proof_band_) * (1.0 + 4.0 * eps));
-        if (proves && (!result_.proof || result_.counts[i].missing() > result_.proof->missing()))
-            result_.proof = result_.counts[i];
+        if (proves && (!result_.proof || lines_[i].missing() > result_.proof->missing())) result_.proof = lines_[i];
     }
     if (rounds_ > 0 && !result_.stops())
         result_.found = values_not_in(subspace_.ordered().first(n), std::span(first_pass_).first(n), sturm_reach(s_.tolerance));

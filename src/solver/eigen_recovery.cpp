@@ -127,7 +127,9 @@ void Subspace::merge(const VectorBlock& found)
         std::copy(from.begin(), from.end(), start.column(nq_ - m + j).begin());
     }
     m_orthonormalise(start, input_.mass, search_seed);
+    // The wanted values settle on their own now: the round aims at no count.
     target_ = {};
+    watched_ = nfreq_;
     start_from(start);
 }
 
@@ -206,6 +208,9 @@ bool CertifiedIteration::search_missing(const Certificate& c)
     const auto wrong = std::ranges::find(c.wrong, char(1));
     if (wrong == c.wrong.end()) return false;
     const std::int64_t rank = std::int64_t(wrong - c.wrong.begin()) + 1;
+    // A rank searched for once and still proven wrong: its vector did not hold in this subspace.
+    if (std::ranges::count(searched_ranks_, rank) > 0) return false;
+    searched_ranks_.push_back(rank);
     // The bracket of eigenvalue `rank` the counts give: [a, b), with ca and cb below its ends.
     double a = 0.0, b = std::numeric_limits<double>::infinity();
     std::int64_t ca = rank - 1, cb = 0;

@@ -609,13 +609,20 @@ TEST(EigenCheckJob, TheStripFindsItsInPlaneBendingAt032723)
         EXPECT_NEAR(1.0 / std::sqrt(r.modes.mu[std::size_t(m)]), omega[m], 0.5e-4) << "mode " << m + 1;
 }
 
-TEST(EigenCheckJob, ASubspaceOfTheWholeModelNeedsNoCount)
+TEST(EigenCheckJob, ASubspaceOfTheWholeModelIsCertifiedByOneCount)
 {
-    // Two masses, two equations: the subspace is the whole problem (NQ = NEQ), its values exact.
-    const test::DeckJob job(test::read_file_text(std::string(KELTRANO_EXAMPLES) + "/spring_chain_modes.dat"));
-    ASSERT_EQ(job.run.status, 0) << job.run.out << job.run.err;
-    EXPECT_THAT(job.report, Not(HasSubstr("Controllo Sturm")));
-    EXPECT_THAT(job.report, Not(HasSubstr("ATTENZIONE!")));
+    // Two masses, two equations: the subspace is the whole problem (NQ = NEQ). Its values are the
+    // eigenvalues but for round-off, which one more solve bounds, and one count above the last
+    // value proves them.
+    const CheckRun r(test::read_file_text(std::string(KELTRANO_EXAMPLES) + "/spring_chain_modes.dat"), 2);
+    ASSERT_EQ(r.job.run.status, 0) << r.job.run.out << r.job.run.err;
+    EXPECT_EQ(count_lines(r.job.report).size(), 1u);
+    EXPECT_THAT(r.job.report, Not(HasSubstr("ATTENZIONE!")));
+    EXPECT_EQ(r.modes.iterations, 1);
+    // k = 100, m = 1, fixed at one end: omega² = 100·(3 ∓ √5)/2.
+    EXPECT_NEAR(1.0 / r.modes.mu[0], 100 * (3 - std::sqrt(5.0)) / 2, 1e-10);
+    EXPECT_NEAR(1.0 / r.modes.mu[1], 100 * (3 + std::sqrt(5.0)) / 2, 1e-9);
+    expect_counts_agree(r.job.report, r.dense);
 }
 
 TEST(EigenCheckJob, AnIterationCutShortNamesTheValuesItCannotCertifyAndStillWritesItsResults)

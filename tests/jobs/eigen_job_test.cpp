@@ -280,7 +280,8 @@ TEST_P(FortyMassChain, FourFrequenciesMatchTheClosedForm)
             EXPECT_NEAR(value, sign * std::sin((i + 1) * theta) / largest, 1e-5) << "mode " << r << " mass " << i;
             top = std::max(top, value);
         }
-        EXPECT_EQ(top, 1.0) << "mode " << r;
+        // The largest component times its own factor: 1 to the last bit or two.
+        EXPECT_DOUBLE_EQ(top, 1.0) << "mode " << r;
     }
     // Rows past the last equation are zero.
     const auto& last = files.shape_records.back();
@@ -335,9 +336,12 @@ TEST(EigenJob, RestartKeepsTheStoredModesAndAsksForTheSpectrum)
     EXPECT_EQ(files.status.analysis_code, 3);
     EXPECT_EQ(files.status.subspace_size, 2);
     EXPECT_NEAR(files.modes.mu[0], 0.0261803399, 1e-10);
-    // A subspace of the whole model is exact and needs no count; the restart neither iterates nor
-    // counts.
-    EXPECT_THAT(report_of(run), Not(HasSubstr("Controllo Sturm")));
+    // A subspace of the whole model is certified by one count above its last value; the restart
+    // neither iterates nor counts.
+    const std::string report = report_of(run);
+    const std::string line = "Controllo Sturm - Numero Autovalori Minori di";
+    ASSERT_NE(report.find(line), std::string::npos);
+    EXPECT_EQ(report.find(line, report.find(line) + 1), std::string::npos);
 }
 
 struct ErrorCase {

@@ -1,4 +1,5 @@
 // Subspace iteration on spring chains with a dense solve, against closed-form frequencies.
+#include "solver/eigen_certificate.hpp"
 #include "solver/eigen_iteration.hpp"
 
 #include <gtest/gtest.h>
@@ -250,8 +251,11 @@ TEST(SubspaceIteration, AZeroPivotMovesTheShiftDownAndCountsAgain)
         return chain.count(sigma);
     };
     const SubspaceResult r = chain.run({4, 0, 0, 0, 0, 1e-10});
+    // Down to the next shift of eight figures, the one the count line prints.
     ASSERT_EQ(shifts.size(), 2u);
-    EXPECT_NEAR(shifts[1] / shifts[0] - 1, -1e-9, 1e-12);
+    EXPECT_EQ(shifts[0], printed_shift(shifts[0]));
+    EXPECT_EQ(shifts[1], printed_shift_below(shifts[0]));
+    EXPECT_LT(shifts[1], shifts[0]);
     ASSERT_EQ(r.counts.size(), 1u);
     EXPECT_EQ(r.counts[0].shift, shifts[1]);
     EXPECT_EQ(r.unproven(), 0);
