@@ -107,9 +107,9 @@ double printed_shift(double shift, Rounding rounding)
 
 double printed_shift_below(double shift)
 {
-    double below = read_shift(shift - last_figure(shift));
     // Just under a power of ten the last figure is worth a tenth as much.
-    if (below >= shift) below = read_shift(shift - 0.1 * last_figure(shift));
+    double below = read_shift(shift - 0.1 * last_figure(shift));
+    if (below >= shift) below = read_shift(shift - last_figure(shift));
     return below;
 }
 

@@ -223,5 +223,29 @@ TEST(Certificate, ACountAtTheCertifyingShiftCertifiesAConvergedBasis)
     }
 }
 
+TEST(PrintedShift, EightFiguresEitherWayAndTheNextBelow)
+{
+    struct Case {
+        double shift;
+        Rounding rounding;
+        double printed;
+    };
+    const Case cases[] = {
+        {123.456784, Rounding::nearest, 123.45678},
+        {123.456786, Rounding::nearest, 123.45679},
+        {123.456781, Rounding::up, 123.45679},
+        {123.456789, Rounding::down, 123.45678},
+        {123.45678, Rounding::up, 123.45678},  // a printed shift stays
+        {1.0e-3 * 1.000000049, Rounding::down, 1.0e-3},
+        {99.9999999, Rounding::nearest, 100.0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printed_shift(c.shift, c.rounding), c.printed) << c.shift;
+    EXPECT_EQ(shift_field(printed_shift(123.456786)), shift_field(123.456786));
+    // Below a power of ten the last figure is worth a tenth.
+    EXPECT_EQ(printed_shift_below(123.45678), 123.45677);
+    EXPECT_EQ(printed_shift_below(100.0), 99.999999);
+    EXPECT_EQ(printed_shift_below(1.0e-3), 9.9999999e-4);
+}
+
 }  // namespace
 }  // namespace klt

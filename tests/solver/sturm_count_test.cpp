@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "solver/factored_stiffness.hpp"
+
 namespace klt {
 namespace {
 
@@ -83,6 +85,62 @@ TEST(SturmCount, AShiftOnAnEigenvalueIsAZeroPivotAndNoCount)
     EXPECT_EQ(count_negative_pivots(model, 1.0), 0);
     EXPECT_FALSE(count_negative_pivots(model, 2.0).has_value());
     EXPECT_EQ(count_negative_pivots(model, 3.0), 1);
+}
+
+TEST(SturmCount, TheShiftedFactorisationSolvesAcrossBlocks)
+{
+    constexpr int n = 40, block_size = 7, blocks = (n - 1) / block_size + 1;
+    const ChainElements chain(n, 100.0, 2.0, 6, block_size, blocks);
+    const ShiftedBandModel model{chain.source(), chain.masses, BlockShape{block_size, chain.band, 0}, blocks, n, 0.0};
+    // Between the fifth and sixth eigenvalues: an indefinite K - sigma·M with five negative pivots.
+    const double sigma = 0.5 * (chain_omega2(n, 100.0, 2.0, 5) + chain_omega2(n, 100.0, 2.0, 6));
+    std::optional<std::vector<EquationBlock>> factors = factor_shifted_blocks(model, sigma);
+    ASSERT_TRUE(factors.has_value());
+    const FactoredStiffness solver(std::move(*factors), BlockShape{block_size, chain.band, 0}, n);
+    VectorBlock x(n, 2);
+    for (int i = 0; i < n; ++i) {
+        x(i, 0) = 1.0;
+        x(i, 1) = std::sin(0.3 * i);
+    }
+    const VectorBlock b = x;
+    solver.solve(x);
+    // (K - sigma·M)·x gives b back, K from the elements.
+    for (int j = 0; j < 2; ++j) {
+        std::vector<double> r(std::size_t(n), 0.0);
+        for (const ElementMatrices& e : chain.elements) {
+            const int nd = int(e.location.size());
+            for (int c = 0; c < nd; ++c)
+                for (int i = 0; i < nd; ++i) {
+                    const double v = e.upper[std::size_t(std::max(i, c)) * (std::max(i, c) + 1) / 2 + std::min(i, c)];
+                    r[std::size_t(e.location[i]) - 1] += v * x(e.location[c] - 1, j);
+                }
+        }
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(r[std::size_t(i)] - sigma * chain.masses[std::size_t(i)] * x(i, j), b(i, j), 1e-9) << i;
+    }
+}
+
+TEST(ModelBounds, TheLargestEigenvalueAndHowFarOneElementOutweighsTheRest)
+{
+    constexpr int n = 40;
+    ChainElements chain(n, 100.0, 2.0, 1, n, 1);
+    const double largest = chain_omega2(n, 100.0, 2.0, n);
+    const double bound = largest_eigenvalue_bound(chain.source(), chain.masses);
+    EXPECT_GE(bound, largest);
+    EXPECT_LE(bound, 2.0 * largest);
+    // Springs in a row: a spring's share of a row (2k) beside the other spring's, or beside the
+    // grounding spring's k at the first mass.
+    EXPECT_NEAR(stiff_element_ratio(chain.source(), n), 3.0, 1e-12);
+    // A bar 1e12 times the springs between masses 3 and 4: beside the two springs' 4k.
+    chain.add({3, 4}, {1e14, -1e14, 1e14});
+    EXPECT_NEAR(stiff_element_ratio(chain.source(), n) / 5e11, 1.0, 1e-9);
+    // A stiff spring to ground couples nothing and moves no rigid body.
+    ChainElements grounded(n, 100.0, 2.0, 1, n, 1);
+    grounded.add({5}, {1e14});
+    EXPECT_NEAR(stiff_element_ratio(grounded.source(), n), 3.0, 1e-12);
+    // A negative mass leaves no bound.
+    chain.masses[0] = -1.0;
+    EXPECT_TRUE(std::isinf(largest_eigenvalue_bound(chain.source(), chain.masses)));
 }
 
 }  // namespace
