@@ -97,11 +97,10 @@ void bm_eigen_20_modes(benchmark::State& state)
     int counted = 0;
     for (auto _ : state) {
         const klt::FactoredStiffness stiffness = model.stiffness();
-        klt::StiffnessAccess access = stiffness.access();
-        if (state.range(0) != 0) {
-            access.count_below = [&](double sigma) { return klt::count_negative_pivots(shifted, sigma); };
-            access.absolute_row_sums = klt::absolute_row_sums(source, equations);
-        }
+        // With the certificate as the module runs it: counts, shifted solves and the model's
+        // round-off measures.
+        const klt::StiffnessAccess access =
+            state.range(0) != 0 ? klt::certified_access(stiffness, shifted, model.mass) : stiffness.access();
         const klt::SubspaceInput input{settings, model.mass, model.mass_ratio, {}};
         const klt::SubspaceResult result = klt::run_subspace_iteration(input, access);
         counted = int(result.counts.size());

@@ -323,15 +323,6 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
     }
 }
 
-// The largest ratio of a row sum of |K| to its pivot, over the equations with a pivot.
-double cancellation(std::span<const double> pivots, std::span<const double> row_sums)
-{
-    double worst = 0.0;
-    for (std::size_t i = 0; i < pivots.size() && i < row_sums.size(); ++i)
-        if (pivots[i] != 0.0) worst = std::max(worst, row_sums[i] / std::abs(pivots[i]));
-    return std::isfinite(worst) ? worst : 0.0;
-}
-
 StoredModes normal_run(Job& job, const EigenControlCard& card)
 {
     ModuleStatusBlock& status = job.status;
@@ -378,18 +369,7 @@ StoredModes normal_run(Job& job, const EigenControlCard& card)
     std::ranges::copy(mass, block_masses.begin());
     const ShiftedBandModel shifted{elements.source(element_values), block_masses,
                                    BlockShape{neqb, status.max_bandwidth, 0}, nblock, neq, 0.0};
-    StiffnessAccess access = stiffness.access();
-    access.count_below = [&shifted](double sigma) { return count_negative_pivots(shifted, sigma); };
-    access.shifted_solver = [&shifted, neq](double sigma) -> std::function<void(VectorBlock&)> {
-        std::optional<std::vector<EquationBlock>> blocks = factor_shifted_blocks(shifted, sigma);
-        if (!blocks) return {};
-        const auto factors = std::make_shared<const FactoredStiffness>(std::move(*blocks), shifted.shape, neq);
-        return [factors](VectorBlock& x) { factors->solve(x); };
-    };
-    access.absolute_row_sums = absolute_row_sums(elements.source(element_values), neq);
-    access.cancellation = std::max(cancellation(stiffness.pivots(), access.absolute_row_sums),
-                                   stiff_element_ratio(elements.source(element_values), neq));
-    access.largest_eigenvalue = largest_eigenvalue_bound(elements.source(element_values), mass);
+    const StiffnessAccess access = certified_access(stiffness, shifted, mass);
     const SubspaceInput input{settings, mass, mass_ratio, given};
     const SubspaceResult result =
         run_subspace_iteration(input, access, screen_observers(job.listing, card.print_code, settings.frequencies));

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
+#include <memory>
 
 #include "solver/eigen_start.hpp"
 #include "solver/jacobi.hpp"
@@ -179,11 +182,47 @@ StiffnessAccess FactoredStiffness::access() const
         .solve = [this](VectorBlock& x) { solve(x); },
         .project_unit_vectors = [this](std::span<const int> equations,
                                        std::span<double> k_star) { project_unit_vectors(equations, k_star); },
-        .project_with_factors = [this](const VectorBlock& x, std::span<double> k_star) { project_with_factors(x, k_star); },
+        .project_with_factors = [this](const VectorBlock& x,
+                                       std::span<double> k_star) { project_with_factors(x, k_star); },
         .count_below = {},
+        .shifted_solver = {},
         .absolute_row_sums = {},
         .negative_pivots = negative_pivots(),
+        .cancellation = 0,
+        .largest_eigenvalue = std::numeric_limits<double>::infinity(),
     };
+}
+
+namespace {
+
+// The largest ratio of a row sum of |K| to its pivot, over the equations with a pivot.
+double worst_cancellation(std::span<const double> pivots, std::span<const double> row_sums)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < pivots.size() && i < row_sums.size(); ++i)
+        if (pivots[i] != 0.0) worst = std::max(worst, row_sums[i] / std::abs(pivots[i]));
+    return std::isfinite(worst) ? worst : 0.0;
+}
+
+}  // namespace
+
+StiffnessAccess certified_access(const FactoredStiffness& stiffness, const ShiftedBandModel& shifted,
+                                 std::span<const double> mass)
+{
+    const int neq = shifted.equation_count;
+    StiffnessAccess access = stiffness.access();
+    access.count_below = [&shifted](double sigma) { return count_negative_pivots(shifted, sigma); };
+    access.shifted_solver = [&shifted, neq](double sigma) -> std::function<void(VectorBlock&)> {
+        std::optional<std::vector<EquationBlock>> blocks = factor_shifted_blocks(shifted, sigma);
+        if (!blocks) return {};
+        const auto factors = std::make_shared<const FactoredStiffness>(std::move(*blocks), shifted.shape, neq);
+        return [factors](VectorBlock& x) { factors->solve(x); };
+    };
+    access.absolute_row_sums = absolute_row_sums(shifted.elements, neq);
+    access.cancellation = std::max(worst_cancellation(stiffness.pivots(), access.absolute_row_sums),
+                                   stiff_element_ratio(shifted.elements, neq));
+    access.largest_eigenvalue = largest_eigenvalue_bound(shifted.elements, mass);
+    return access;
 }
 
 }  // namespace klt

@@ -8,6 +8,7 @@
 #include "solver/eigen_steps.hpp"
 #include "solver/equation_block.hpp"
 #include "solver/paged_block_store.hpp"
+#include "solver/sturm_count.hpp"
 
 namespace klt {
 
@@ -49,5 +50,11 @@ private:
     int equation_count_ = 0;
     std::vector<EquationBlock> blocks_;
 };
+
+// What the certified iteration takes of the model: solves with the factors, counts and shifted
+// solves from the elements (`shifted`, which must outlive it), and the round-off measures of the
+// stiffness and the bound on its eigenvalues.
+StiffnessAccess certified_access(const FactoredStiffness& stiffness, const ShiftedBandModel& shifted,
+                                 std::span<const double> mass);
 
 }  // namespace klt
