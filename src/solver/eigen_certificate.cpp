@@ -519,7 +519,9 @@ void CertifiedIteration::count_copies()
         above = above || f.shift > last;
         copies = copies || (f.shift > band_top && f.count > subspace_values_below(subspace_.ordered(), f.shift));
     }
-    if (copies || !above) count(band_top);
+    // At the printed shift at or above the band's top, so that the line says what it counts even
+    // where the band is narrower than the eighth figure.
+    if (copies || !above) count(printed_shift(band_top, Rounding::up));
 }
 
 void CertifiedIteration::last_counts(Certificate& c)
@@ -590,9 +592,11 @@ void CertifiedIteration::record(const Certificate& c)
     // and so does the certificate of the subspace values within the band that the request left.
     if (c.all) {
         const double last = theta_[n - 1];
+        // The band's top, or the printed shift the count of copies was made at.
+        const double top = std::max(last * (1.0 + band_) * (1.0 + delta_), printed_shift(last * (1.0 + band_), Rounding::up));
         std::int64_t most = 0;
         for (const EigenvalueCount& f : facts_)
-            if (f.shift <= last * (1.0 + band_) * (1.0 + delta_)) most = std::max(most, f.count);
+            if (f.shift <= top) most = std::max(most, f.count);
         std::size_t held = n;
         while (held < theta_.size() && theta_[held] <= last * (1.0 + band_)) ++held;
         if (held > n) {

@@ -430,206 +430,216 @@ void CertifiedIteration::advance()
     subspace_.step();
 }
 
+namespace {
+
+// A change measure at round-off: the values stand still.
+constexpr double stalled_measure = 64 * std::numeric_limits<double>::epsilon();
+
+}  // namespace
+
 void CertifiedIteration::run()
 {
     Outcome outcome = Outcome::last;
     Certificate c;
+    // Passes of the iteration: one more after a restored basis or a missing value merged in.
     for (bool again = true; again;) {
-    again = false;
-    outcome = Outcome::last;
-    for (;;) {
-        subspace_.rayleigh_ritz();
-        theta_ = subspace_.values();
-        history_.push_back(theta_);
-        if (subspace_.folded() || impossible_values()) {
-            degenerate_ = true;
-            break;
-        }
-        if (subspace_.size() == subspace_.equation_count()) {
-            // The whole model: nothing to iterate, only its round-off to bound.
-            whole_ = true;
-            subspace_.solve_for_grams();
+        again = false;
+        outcome = Outcome::last;
+        for (;;) {
+            subspace_.rayleigh_ritz();
+            theta_ = subspace_.values();
+            history_.push_back(theta_);
+            if (subspace_.folded() || impossible_values()) {
+                degenerate_ = true;
+                break;
+            }
+            if (subspace_.size() == subspace_.equation_count()) {
+                // The whole model: nothing to iterate, only its round-off to bound.
+                whole_ = true;
+                subspace_.solve_for_grams();
+                refresh();
+                c = evaluate();
+                if (degenerate_) break;
+                if (!c.all)
+                    if (const std::optional<double> shift = shift_to_count(true)) {
+                        count(*shift);
+                        c = evaluate();
+                    }
+                if (c.all) outcome = Outcome::certified;
+                break;
+            }
+            const bool first_step = subspace_.in_round() == 1;
+            const bool at_limit = subspace_.in_round() >= s_.iteration_limit && !first_step;
+            bool settled = subspace_.converged() && !first_step;
+            if (subspace_.short_of_target() && !(settled && target_out_of_reach())) {
+                // The wanted values have settled while the round still lacks the count it aims at:
+                // a count where it would certify them, once a round.
+                if (settled && !counted_this_round_ && !tried_in_round_ && !at_limit) {
+                    refresh();
+                    if (grams_)
+                        if (const std::optional<double> shift = shift_to_count(false)) {
+                            count(*shift);
+                            tried_in_round_ = true;
+                            c = evaluate();
+                            if (c.all) {
+                                outcome = Outcome::certified;
+                                break;
+                            }
+                        }
+                }
+                settled = false;
+            }
+            if (first_step || !(settled || at_limit)) {
+                advance();
+                continue;
+            }
             refresh();
             c = evaluate();
             if (degenerate_) break;
-            if (!c.all)
-                if (const std::optional<double> shift = shift_to_count(true)) {
-                    count(*shift);
-                    c = evaluate();
-                }
-            if (c.all) outcome = Outcome::certified;
-            break;
-        }
-        const bool first_step = subspace_.in_round() == 1;
-        const bool at_limit = subspace_.in_round() >= s_.iteration_limit && !first_step;
-        bool settled = subspace_.converged() && !first_step;
-        if (subspace_.short_of_target() && !(settled && target_out_of_reach())) {
-            // The wanted values have settled while the round still lacks the count it aims at:
-            // a count where it would certify them, once a round.
-            if (settled && !counted_this_round_ && !tried_in_round_ && !at_limit) {
-                refresh();
-                if (grams_)
-                    if (const std::optional<double> shift = shift_to_count(false)) {
-                        count(*shift);
-                        tried_in_round_ = true;
-                        c = evaluate();
-                        if (c.all) {
-                            outcome = Outcome::certified;
-                            break;
-                        }
-                    }
-            }
-            settled = false;
-        }
-        if (first_step || !(settled || at_limit)) {
-            advance();
-            continue;
-        }
-        refresh();
-        c = evaluate();
-        if (degenerate_) break;
-        // Round-off as large as the values themselves: no count or iteration can prove more.
-        if (!c.all && delta_ >= useless_count_round_off) break;
-        if (c.all) {
-            outcome = Outcome::certified;
-            break;
-        }
-        if (!counted_this_round_) {
-            const std::optional<double> shift = shift_to_count(at_limit);
-            if (!shift) {
-                const std::optional<int> i = hopeless_value(c);
-                if (!i) {
-                    advance();
-                    continue;
-                }
-                decisive(*i);
-                c = evaluate();
-                if (c.all) {
-                    outcome = Outcome::certified;
-                    break;
-                }
-                if (!c.any_wrong()) {
-                    advance();
-                    continue;
-                }
-            } else {
-                // At the limit with no shift that would certify, or without Lehmann data, the count
-                // goes above the cluster of the last value.
-                const double sigma = *shift;
-                const std::int64_t counted = count(sigma);
-                counted_this_round_ = true;
-                c = evaluate();
-                // More eigenvalues below than values: the count under the last value by the band
-                // certifies the copies of it that the subspace cannot hold.
-                if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma) &&
-                    delta_ < useless_count_round_off) {
-                    const double under = theta_[std::size_t(nfreq_) - 1] / ((1.0 + band_) * (1.0 - delta_));
-                    if (!band_counted(under)) {
-                        band_shifts_.push_back(under);
-                        decisive(nfreq_ - 1);
-                        c = evaluate();
-                    }
-                }
-                if (c.all) {
-                    outcome = Outcome::certified;
-                    break;
-                }
-            }
-        }
-        // A value proven wrong opens a round. Values in question get decisive counts, at most two
-        // a round; one left in question opens a round too.
-        bool go_round = c.any_wrong();
-        if (!go_round) {
-            int spent = int(std::ranges::count_if(decided_, [&](const auto& d) { return d.first == rounds_; }));
-            for (const int j : in_question(c)) {
-                if (spent >= 2) break;
-                if (decided(j)) continue;
-                decisive(j);
-                ++spent;
-                c = evaluate();
-                if (c.any_wrong() || c.all) break;
-            }
+            // Round-off as large as the values themselves: no count or iteration can prove more.
+            if (!c.all && delta_ >= useless_count_round_off) break;
             if (c.all) {
                 outcome = Outcome::certified;
                 break;
             }
-            go_round = c.any_wrong() || !in_question(c).empty();
-        }
-        // A value proven wrong or in question that is still coming down fast enough to reach
-        // its eigenvalue within the round is iterated on: fresh vectors would start it again.
-        if (go_round && !at_limit && still_converging(c)) {
-            questioned_ = true;
-            advance();
-            continue;
-        }
-        if (!go_round && !at_limit) {
-            if (coarse_ || !grams_) break;
-            // A value in question has come down past the shift that questioned it: once more a
-            // round, a count where the vectors now at hand would certify.
-            if (questioned_ && !recounted_) {
-                recounted_ = true;
-                if (const std::optional<CertifyingShift> shift =
-                        certifying_shift(*grams_, theta_, nfreq_, band_, delta_)) {
-                    count(shift->shift);
+            if (!counted_this_round_) {
+                // Values that no longer move at all gain nothing from more iterations: count now.
+                const bool stalled = subspace_.measure() <= stalled_measure;
+                const std::optional<double> shift = shift_to_count(at_limit || stalled);
+                if (!shift) {
+                    const std::optional<int> i = hopeless_value(c);
+                    if (!i) {
+                        advance();
+                        continue;
+                    }
+                    decisive(*i);
                     c = evaluate();
                     if (c.all) {
                         outcome = Outcome::certified;
                         break;
                     }
-                    go_round = c.any_wrong() || !in_question(c).empty();
+                    if (!c.any_wrong()) {
+                        advance();
+                        continue;
+                    }
+                } else {
+                    // At the limit with no shift that would certify, or without Lehmann data, the count
+                    // goes above the cluster of the last value.
+                    const double sigma = *shift;
+                    const std::int64_t counted = count(sigma);
+                    counted_this_round_ = true;
+                    c = evaluate();
+                    // More eigenvalues below than values: the count under the last value by the band
+                    // certifies the copies of it that the subspace cannot hold.
+                    if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma) &&
+                        delta_ < useless_count_round_off) {
+                        const double under = theta_[std::size_t(nfreq_) - 1] / ((1.0 + band_) * (1.0 - delta_));
+                        if (!band_counted(under)) {
+                            band_shifts_.push_back(under);
+                            decisive(nfreq_ - 1);
+                            c = evaluate();
+                        }
+                    }
+                    if (c.all) {
+                        outcome = Outcome::certified;
+                        break;
+                    }
                 }
             }
-        }
-        if (!go_round && !at_limit) {
-            if (const std::optional<int> i = hopeless_value(c)) {
-                decisive(*i);
-                c = evaluate();
+            // A value proven wrong opens a round. Values in question get decisive counts, at most two
+            // a round; one left in question opens a round too.
+            bool go_round = c.any_wrong();
+            if (!go_round) {
+                int spent = int(std::ranges::count_if(decided_, [&](const auto& d) { return d.first == rounds_; }));
+                for (const int j : in_question(c)) {
+                    if (spent >= 2) break;
+                    if (decided(j)) continue;
+                    decisive(j);
+                    ++spent;
+                    c = evaluate();
+                    if (c.any_wrong() || c.all) break;
+                }
                 if (c.all) {
                     outcome = Outcome::certified;
                     break;
                 }
-                go_round = c.any_wrong();
+                go_round = c.any_wrong() || !in_question(c).empty();
             }
-            if (!go_round) {
+            // A value proven wrong or in question that is still coming down fast enough to reach
+            // its eigenvalue within the round is iterated on: fresh vectors would start it again.
+            if (go_round && !at_limit && still_converging(c)) {
+                questioned_ = true;
                 advance();
                 continue;
             }
-        }
-        if (at_limit && !go_round) {
-            // Nothing proven wrong or in question: decisive counts rather than a round.
-            int spent = 0;
-            for (int j = 0; j < nfreq_ && spent < 2; ++j) {
-                if (c.certified[std::size_t(j)] || c.wrong[std::size_t(j)] || decided(j)) continue;
-                decisive(j);
-                ++spent;
-                c = evaluate();
-                if (c.all || c.any_wrong()) break;
+            if (!go_round && !at_limit) {
+                if (coarse_ || !grams_) break;
+                // A value in question has come down past the shift that questioned it: once more a
+                // round, a count where the vectors now at hand would certify.
+                if (questioned_ && !recounted_) {
+                    recounted_ = true;
+                    if (const std::optional<CertifyingShift> shift =
+                            certifying_shift(*grams_, theta_, nfreq_, band_, delta_)) {
+                        count(shift->shift);
+                        c = evaluate();
+                        if (c.all) {
+                            outcome = Outcome::certified;
+                            break;
+                        }
+                        go_round = c.any_wrong() || !in_question(c).empty();
+                    }
+                }
             }
-            if (c.all) {
-                outcome = Outcome::certified;
-                break;
+            if (!go_round && !at_limit) {
+                if (const std::optional<int> i = hopeless_value(c)) {
+                    decisive(*i);
+                    c = evaluate();
+                    if (c.all) {
+                        outcome = Outcome::certified;
+                        break;
+                    }
+                    go_round = c.any_wrong();
+                }
+                if (!go_round) {
+                    advance();
+                    continue;
+                }
             }
-            bool question = false;
-            for (int j = 0; j < nfreq_; ++j) question = question || (!c.certified[std::size_t(j)] && is_in_question(j));
-            go_round = c.any_wrong() || question;
-            if (!go_round) break;
+            if (at_limit && !go_round) {
+                // Nothing proven wrong or in question: decisive counts rather than a round.
+                int spent = 0;
+                for (int j = 0; j < nfreq_ && spent < 2; ++j) {
+                    if (c.certified[std::size_t(j)] || c.wrong[std::size_t(j)] || decided(j)) continue;
+                    decisive(j);
+                    ++spent;
+                    c = evaluate();
+                    if (c.all || c.any_wrong()) break;
+                }
+                if (c.all) {
+                    outcome = Outcome::certified;
+                    break;
+                }
+                bool question = false;
+                for (int j = 0; j < nfreq_; ++j) question = question || (!c.certified[std::size_t(j)] && is_in_question(j));
+                go_round = c.any_wrong() || question;
+                if (!go_round) break;
+            }
+            if (rounds_ == 0 && !subspace_.converged()) first_cut_ = true;
+            if (rounds_ < eigen_recovery_rounds && !first_cut_ && open_round()) continue;
+            break;
         }
-        if (rounds_ == 0 && !subspace_.converged()) first_cut_ = true;
-        if (rounds_ < eigen_recovery_rounds && !first_cut_ && open_round()) continue;
-        break;
-    }
-    if (degenerate_ && restore()) {
-        again = true;
-        continue;
-    }
-    if (outcome == Outcome::last) {
-        refresh();
-        c = evaluate();
-        last_counts(c);
-        // A value proven wrong after rounds that settled: the counts bracket the eigenvalue it
-        // stands for, which a search can supply.
-        if (!c.all && c.any_wrong() && subspace_.converged() && !whole_ && search_missing(c)) again = true;
-    }
+        if (degenerate_ && restore()) {
+            again = true;
+            continue;
+        }
+        if (outcome == Outcome::last) {
+            refresh();
+            c = evaluate();
+            last_counts(c);
+            // A value proven wrong after rounds that settled: the counts bracket the eigenvalue it
+            // stands for, which a search can supply.
+            if (!c.all && c.any_wrong() && subspace_.converged() && !whole_ && search_missing(c)) again = true;
+        }
     }
     if (c.all) count_copies();
     record(c);

@@ -199,8 +199,13 @@ void check_modes_finite(Listing& listing, const SubspaceResult& result)
     }
 }
 
-// The attainable precision from which the report tells that the model itself must change.
-constexpr double stiffness_spread_precision = 0.01;
+// Round-off, not the tolerance, sets a band of a percent or more: stiffnesses too far apart for
+// the arithmetic, which only the model can mend.
+bool too_stiff_for_precision(const SubspaceResult& result)
+{
+    constexpr double attainable = 0.01;
+    return result.band_widened && 0.5 * result.band >= attainable;
+}
 
 // "Mancano n Autovalori Minori di" the shift: values a count found that the subspace lacks.
 std::string missing_line(std::int64_t missing, double shift)
@@ -248,7 +253,7 @@ void list_unproven_values(Job& job, const SubspaceResult& result)
         listing.list_line(line, 0, style_red);
     }
     // More iterations or vectors cannot help values that round-off alone keeps from a proof.
-    if (0.5 * result.band < stiffness_spread_precision)
+    if (!too_stiff_for_precision(result))
         listing.list_line("Aumentare il Numero Iterazioni Max o la Dimensione Sottospazio", 0, style_red);
     job.ui.message_box("ATTENZIONE!", "Autovalori non Certificati:" + field_i(result.unproven(), 5),
                        BoxIcon::warning, BoxButtons::ok);
@@ -288,9 +293,7 @@ void list_iteration_outcome(Job& job, const SubspaceResult& result, const EigenS
         job.ui.message_box("ATTENZIONE!",
                            "Tolleranza Inferiore alla \nPrecisione Ottenibile" + field_e(0.5 * result.band, 11, 4, 'D'),
                            BoxIcon::warning, BoxButtons::ok);
-        // A percent or worse: stiffnesses too far apart for the arithmetic, which only the model
-        // can mend.
-        if (0.5 * result.band >= stiffness_spread_precision) {
+        if (too_stiff_for_precision(result)) {
             listing.list_line("ATTENZIONE! - Rigidezze Troppo Diverse per la Precisione di Calcolo", 0, style_red);
             listing.list_line("Usare Vincoli Rigidi (INPUT) o Elementi Non Pi\xf9 Rigidi del Necessario", 0, style_red);
         }

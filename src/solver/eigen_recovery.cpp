@@ -225,7 +225,9 @@ bool CertifiedIteration::search_missing(const Certificate& c)
         }
     }
     if (!std::isfinite(b) || !(b > a)) return false;
-    if (!(a > 0.0)) a = std::min(c.lower[std::size_t(rank) - 1], 0.5 * b);
+    // No count below it: from the certificate's lower bound on the rank, else from half the shift.
+    a = std::max(a, c.lower[std::size_t(rank) - 1]);
+    if (!(a > 0.0) || !(a < b)) a = 0.5 * b;
     // Bisection, one count a step, until the bracket lies within the band.
     for (int step = 0; step < 64 && b > a * (1.0 + 0.5 * band_); ++step) {
         const double t = a > 0.0 ? std::sqrt(a * b) : 0.5 * b;

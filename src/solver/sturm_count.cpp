@@ -79,9 +79,13 @@ std::optional<std::vector<EquationBlock>> factor_shifted_blocks(const ShiftedBan
     return blocks;
 }
 
-std::vector<double> absolute_row_sums(const ElementSource& elements, int equation_count)
+namespace {
+
+// f(a, b, |v|, diagonal) for every non-zero entry v of the upper triangle of every element whose
+// two freedoms have equations a and b (1-based).
+template <class F>
+void for_each_entry(const ElementSource& elements, F&& f)
 {
-    std::vector<double> sums(static_cast<std::size_t>(equation_count), 0.0);
     for (std::size_t e = 0; e < elements.count; ++e) {
         const ElementMatrices m = elements.matrices(e);
         const int nd = int(m.location.size());
@@ -89,11 +93,20 @@ std::vector<double> absolute_row_sums(const ElementSource& elements, int equatio
             for (int i = 0; i <= c; ++i) {
                 const double v = std::abs(m.upper[std::size_t(c) * (c + 1) / 2 + i]);
                 const int a = m.location[i], b = m.location[c];
-                if (v == 0.0 || a <= 0 || b <= 0) continue;
-                sums[std::size_t(a) - 1] += v;
-                if (i != c) sums[std::size_t(b) - 1] += v;
+                if (v != 0.0 && a > 0 && b > 0) f(a, b, v, i == c);
             }
     }
+}
+
+}  // namespace
+
+std::vector<double> absolute_row_sums(const ElementSource& elements, int equation_count)
+{
+    std::vector<double> sums(static_cast<std::size_t>(equation_count), 0.0);
+    for_each_entry(elements, [&](int a, int b, double v, bool diagonal) {
+        sums[std::size_t(a) - 1] += v;
+        if (!diagonal) sums[std::size_t(b) - 1] += v;
+    });
     return sums;
 }
 
@@ -143,20 +156,13 @@ double largest_eigenvalue_bound(const ElementSource& elements, std::span<const d
     constexpr double unbounded = std::numeric_limits<double>::infinity();
     if (std::ranges::any_of(mass, [](double m) { return m < 0.0; })) return unbounded;
     std::vector<double> sums(mass.size(), 0.0);
-    const auto massed = [&](int g) { return g > 0 && std::size_t(g) <= mass.size() && mass[std::size_t(g) - 1] > 0.0; };
-    for (std::size_t e = 0; e < elements.count; ++e) {
-        const ElementMatrices m = elements.matrices(e);
-        const int nd = int(m.location.size());
-        for (int c = 0; c < nd; ++c)
-            for (int i = 0; i <= c; ++i) {
-                const double v = std::abs(m.upper[std::size_t(c) * (c + 1) / 2 + i]);
-                const int a = m.location[i], b = m.location[c];
-                if (v == 0.0 || !massed(a) || !massed(b)) continue;
-                const double scaled = v / std::sqrt(mass[std::size_t(a) - 1] * mass[std::size_t(b) - 1]);
-                sums[std::size_t(a) - 1] += scaled;
-                if (i != c) sums[std::size_t(b) - 1] += scaled;
-            }
-    }
+    const auto massed = [&](int g) { return std::size_t(g) <= mass.size() && mass[std::size_t(g) - 1] > 0.0; };
+    for_each_entry(elements, [&](int a, int b, double v, bool diagonal) {
+        if (!massed(a) || !massed(b)) return;
+        const double scaled = v / std::sqrt(mass[std::size_t(a) - 1] * mass[std::size_t(b) - 1]);
+        sums[std::size_t(a) - 1] += scaled;
+        if (!diagonal) sums[std::size_t(b) - 1] += scaled;
+    });
     double largest = 0.0;
     for (const double s : sums) largest = std::max(largest, s);
     // Each sum is rounded in as many steps as it has terms: far less than this.
