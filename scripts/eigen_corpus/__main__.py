@@ -31,31 +31,31 @@ def _spectrum_one(args):
     from . import exact, reference
     start = time.monotonic()
     try:
-        spec = exact.reference(Path(deck_path).read_text())
+        spectrum = exact.reference(Path(deck_path).read_text())
     except exact.NotOscillator:
         if not pencil_path or not Path(pencil_path).exists():
             return model, "no pencil"
         k, m = reference.load_pencil(pencil_path)
         lam = reference.spectrum(k, m)
-        spec = {"lam": lam, "tol": reference.SPECTRUM_TOL, "source": "pencil", "verified": False,
+        spectrum = {"lam": lam, "tol": reference.SPECTRUM_TOL, "source": "pencil", "verified": False,
                 "equations": int(k.shape[0]), "with_mass": int((m > 0).sum())}
-    spec["seconds"] = round(time.monotonic() - start, 2)
-    Path(out_path).write_text(json.dumps(spec) + "\n")
+    spectrum["seconds"] = round(time.monotonic() - start, 2)
+    Path(out_path).write_text(json.dumps(spectrum) + "\n")
     if ref_path:  # a model judged by the values of its cards
-        Path(ref_path).write_text(json.dumps(spec) + "\n")
-    return model, spec.get("unverified") or []
+        Path(ref_path).write_text(json.dumps(spectrum) + "\n")
+    return model, spectrum.get("unverified") or []
 
 
-def spectra(manifest, pencil_dir, ref_dir, spec_dir, workers, force=False):
+def spectra(manifest, pencil_dir, ref_dir, spectra_dir, workers, force=False):
     entries = compare.read_jsonl(manifest)
     models = {}
     for e in entries:
         models.setdefault(e["model"], e)
-    Path(spec_dir).mkdir(parents=True, exist_ok=True)
+    Path(spectra_dir).mkdir(parents=True, exist_ok=True)
     data = Path(manifest).parent
     jobs = []
     for model, e in sorted(models.items()):
-        out = Path(spec_dir) / f"{model}.json"
+        out = Path(spectra_dir) / f"{model}.json"
         if out.exists() and not force:
             continue
         cards = e["params"].get("reference") == "cards" if isinstance(e["params"], dict) else False
@@ -68,7 +68,7 @@ def spectra(manifest, pencil_dir, ref_dir, spec_dir, workers, force=False):
                 problems.append(f"{model}: {issue}")
     for p in problems:
         print(f"spectrum not proven: {p}")
-    print(f"{len(jobs)} spectra computed in {spec_dir}")
+    print(f"{len(jobs)} spectra computed in {spectra_dir}")
 
 
 def references(manifest, pencil_dir, ref_dir, workers, refine_from, force=False):

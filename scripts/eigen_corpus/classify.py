@@ -43,7 +43,7 @@ def band(rtol):
     return 2 * (rtol if rtol > 0 else 0.01)
 
 
-def classify(entry, result, ref, spec=None):
+def classify(entry, result, ref, spectrum=None):
     nfreq = entry["eigen"]["nfreq"]
     strict = band(entry["eigen"]["rtol"])
     half = report.widened(result.get("warnings") or [])
@@ -53,7 +53,7 @@ def classify(entry, result, ref, spec=None):
            "exit": result.get("exit"), "iterations": result.get("iterations"),
            "counts": len(result.get("counts") or []), "wall": result.get("wall"),
            "ref_err": max(ref["err"][:nfreq]) if ref.get("err") else None, "widened": b > strict}
-    out.update(checks(entry, result, spec or ref))
+    out.update(checks(entry, result, spectrum or ref))
     if result.get("exit") == 0 and result.get("mu"):
         theta = [1.0 / mu if mu > 0 else float("inf") for mu in result["mu"][:nfreq]]
         errs = [t / l - 1 for t, l in zip(theta, lam)]
@@ -94,11 +94,11 @@ def classify(entry, result, ref, spec=None):
     return out
 
 
-def _count(spec, s):
+def _count(spectrum, s):
     """Eigenvalues below s by the spectrum, or None where it cannot tell."""
-    if spec.get("exact"):
-        return exact.count_from_list(spec["exact"], s)
-    return sum(1 for v in spec["lam"] if v < s)
+    if spectrum.get("exact"):
+        return exact.count_from_list(spectrum["exact"], s)
+    return sum(1 for v in spectrum["lam"] if v < s)
 
 
 def reported(entry, result):
@@ -110,10 +110,10 @@ def reported(entry, result):
     return [report.six_figure_bounds(v) for v in table["values"][:nfreq]] if table else []
 
 
-def checks(entry, result, spec):
+def checks(entry, result, spectrum):
     """The count lines, intervals, values at or below zero and error exits of one job (see above)."""
-    tol = 0.0 if spec.get("exact") else spec.get("tol", 1e-8)
-    complete = bool(spec.get("exact")) or spec.get("source") == "pencil"
+    tol = 0.0 if spectrum.get("exact") else spectrum.get("tol", 1e-8)
+    complete = bool(spectrum.get("exact")) or spectrum.get("source") == "pencil"
     out = {"count_lines": len(result.get("counts") or []), "count_wrong": [], "count_contradicted": [],
            "count_unjudged": 0, "intervals": 0, "interval_miss": [], "interval_unjudged": 0}
     values = reported(entry, result) if result.get("exit") == 0 else []
@@ -125,12 +125,12 @@ def checks(entry, result, spec):
         if not complete:
             out["count_unjudged"] += 1
             continue
-        c_lo, c_hi = _count(spec, lo * (1 - tol)), _count(spec, hi * (1 + tol))
+        c_lo, c_hi = _count(spectrum, lo * (1 - tol)), _count(spectrum, hi * (1 + tol))
         if c_lo is None or c_hi is None:
             out["count_unjudged"] += 1
         elif not c_lo <= c <= c_hi:
             out["count_wrong"].append([shift, c, c_lo, c_hi])
-    lam = spec["lam"]
+    lam = spectrum["lam"]
     for mode, _, low, high in report.intervals(result.get("warnings") or []):
         out["intervals"] += 1
         if mode > len(lam):

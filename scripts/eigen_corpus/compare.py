@@ -22,9 +22,9 @@ def spectra_dir(ref_dir):
     return Path(ref_dir).parent / "spectra"
 
 
-def classified(manifest, run_dir, refs, specs=None):
+def classified(manifest, run_dir, refs, spectra=None):
     """{id: classification} of a run, also written beside its results."""
-    specs = specs or {}
+    spectra = spectra or {}
     entries = {e["id"]: e for e in read_jsonl(manifest)}
     results = {r["id"]: r for r in read_jsonl(Path(run_dir) / "results.jsonl")}
     out = {}
@@ -35,7 +35,7 @@ def classified(manifest, run_dir, refs, specs=None):
             out[jid] = {"id": jid, "family": e["family"], "model": e["model"], "class_named": "no_reference",
                         "class_any": "no_reference", "exit": r.get("exit")}
             continue
-        out[jid] = cl.classify(e, r, ref, specs.get(e["model"]))
+        out[jid] = cl.classify(e, r, ref, spectra.get(e["model"]))
     with open(Path(run_dir) / "classified.jsonl", "w") as f:
         for jid in results:
             f.write(json.dumps(out[jid]) + "\n")
@@ -179,13 +179,13 @@ def _check_table(runs):
     return "\n".join(lines)
 
 
-def fault_lists(cls, results, specs, limit=60):
+def fault_lists(cls, results, spectra, limit=60):
     out = []
     for title, test, describe in FAULTS:
         rows = [c for c in cls.values() if test(c)]
         out += [f"### {title}: {len(rows)} jobs", ""]
         for c in rows[:limit]:
-            ratio = (specs.get(c["model"]) or {}).get("bar_ratio")
+            ratio = (spectra.get(c["model"]) or {}).get("bar_ratio")
             stiff = f", bars {ratio:.0e} × springs" if ratio and ratio >= 1e3 else ""
             out.append(f"- {c['id']} ({c['class_named']}{stiff}): {describe(c, results[c['id']])}")
         if len(rows) > limit:
@@ -218,12 +218,12 @@ CHECKS_NOTE = ("Band: 2·RTOL, or 2·X where the report says \"Tolleranza Inferi
 
 def summary(manifest, run_dir, ref_dir):
     refs = load_references(ref_dir)
-    specs = load_references(spectra_dir(ref_dir))
-    cls, results, entries = classified(manifest, run_dir, refs, specs)
+    spectra = load_references(spectra_dir(ref_dir))
+    cls, results, entries = classified(manifest, run_dir, refs, spectra)
     out = [f"# Outcomes of {run_dir}", "", "## Corpus", "", composition(entries, refs), "", "## Classes per family (warned = named)", "", _class_table([("", cls)], "named"),
            "", "## Classes per family (warned = any accuracy warning)", "", _class_table([("", cls)], "any"),
            "", "## Checks per family", "", CHECKS_NOTE, "", _check_table([("", cls)]), "", "## Faults of each kind", ""]
-    out += fault_lists(cls, results, specs)
+    out += fault_lists(cls, results, spectra)
     out += ["## Iterations, count lines and wall time", "", _totals([("", results)], cls),
            "", "## The issue's jobs", "", issue_table(cls, results, entries, refs),
            "", "## Silent values, worst first", "", _worst(cls, results, {"silent"}),
@@ -241,9 +241,9 @@ def summary(manifest, run_dir, ref_dir):
 
 def compare(manifest, before_dir, after_dir, ref_dir, limit=25):
     refs = load_references(ref_dir)
-    specs = load_references(spectra_dir(ref_dir))
-    before, rb, entries = classified(manifest, before_dir, refs, specs)
-    after, ra, _ = classified(manifest, after_dir, refs, specs)
+    spectra = load_references(spectra_dir(ref_dir))
+    before, rb, entries = classified(manifest, before_dir, refs, spectra)
+    after, ra, _ = classified(manifest, after_dir, refs, spectra)
     common = [j for j in before if j in after]
     before = {j: before[j] for j in common}
     after = {j: after[j] for j in common}
@@ -254,7 +254,7 @@ def compare(manifest, before_dir, after_dir, ref_dir, limit=25):
            _class_table([("before", before), ("after", after)], "any"), "",
            "## Checks per family", "", CHECKS_NOTE, "", _check_table([("before", before), ("after", after)]), ""]
     out += regressions(before, after, ra)
-    out += ["## Faults of each kind after", ""] + fault_lists(after, ra, specs)
+    out += ["## Faults of each kind after", ""] + fault_lists(after, ra, spectra)
     for reading in ("named", "any"):
         trans = defaultdict(Counter)
         for j in common:

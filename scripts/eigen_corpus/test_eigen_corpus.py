@@ -258,7 +258,7 @@ class ExactReferences(unittest.TestCase):
 
 class Checks(unittest.TestCase):
     """Count lines, intervals and the widened band against a spectrum of 100, 150 (twice), 200."""
-    SPEC = {"exact": ["100", "150", "150", "200"], "lam": [100.0, 150.0, 150.0, 200.0], "err": [0.0] * 4}
+    SPECTRUM = {"exact": ["100", "150", "150", "200"], "lam": [100.0, 150.0, 150.0, 200.0], "err": [0.0] * 4}
     ENTRY = {"id": "j", "family": "f", "model": "m", "eigen": {"nfreq": 2, "rtol": 1e-6}}
 
     def result(self, values, counts=(), warnings=(), exit_=0):
@@ -279,7 +279,7 @@ class Checks(unittest.TestCase):
             ([(1.4999999e2, 1)], [100, 149.999993], 0, 0),
         ]
         for counts, values, wrong, contradicted in cases:
-            c = classify.checks(self.ENTRY, self.result(values, counts), self.SPEC)
+            c = classify.checks(self.ENTRY, self.result(values, counts), self.SPECTRUM)
             self.assertEqual((len(c["count_wrong"]), len(c["count_contradicted"])), (wrong, contradicted), counts)
 
     def test_intervals_hold_the_eigenvalue_of_their_rank(self):
@@ -293,27 +293,27 @@ class Checks(unittest.TestCase):
             ("1.5000001D+02", "1.6000000D+02", 1),
         ]
         for low, high, misses in cases:
-            c = classify.checks(self.ENTRY, self.result([100, 151], warnings=[warned(low, high)]), self.SPEC)
+            c = classify.checks(self.ENTRY, self.result([100, 151], warnings=[warned(low, high)]), self.SPECTRUM)
             self.assertEqual(len(c["interval_miss"]), misses, (low, high))
             self.assertEqual(c["intervals"], 1)
 
     def test_widened_band_judges_silence(self):
         ref = {"lam": [100.0, 150.0], "err": [0.0, 0.0]}
         widened = {"line": "ATTENZIONE! - Tolleranza Inferiore alla Precisione Ottenibile 0.1000D-04", "after": []}
-        c = classify.classify(self.ENTRY, self.result([100.0015, 150], warnings=[widened]), ref, self.SPEC)
+        c = classify.classify(self.ENTRY, self.result([100.0015, 150], warnings=[widened]), ref, self.SPECTRUM)
         self.assertEqual((c["class_named"], c["class_named_strict"], c["widened"]), ("ok", "silent", True))
-        c = classify.classify(self.ENTRY, self.result([100.003, 150], warnings=[widened]), ref, self.SPEC)
+        c = classify.classify(self.ENTRY, self.result([100.003, 150], warnings=[widened]), ref, self.SPECTRUM)
         self.assertEqual(c["class_named"], "silent")
 
     def test_values_at_or_below_zero_and_error_exits(self):
         r = self.result([-5.0, 150])
         r["nonpositive"] = [[3, 1, "-5.00000D+00"]]
-        c = classify.checks(self.ENTRY, r, self.SPEC)
+        c = classify.checks(self.ENTRY, r, self.SPECTRUM)
         self.assertEqual(c["nonpositive"], [["reported", 1, -5.0]])
         self.assertEqual(c["nonpositive_tables"], [[3, 1, "-5.00000D+00"]])
         for exit_, started, want in ((52, True, 52), (60, True, 60), (50, False, None), (45, True, None)):
             r = dict(self.result([100, 150], exit_=exit_), eigen_started=started)
-            self.assertEqual(classify.checks(self.ENTRY, r, self.SPEC)["error_exit"], want)
+            self.assertEqual(classify.checks(self.ENTRY, r, self.SPECTRUM)["error_exit"], want)
 
 
 @unittest.skipUnless(find_program(), "no keltrano program")
@@ -354,14 +354,31 @@ class Jobs(unittest.TestCase):
         np.testing.assert_allclose(r["lam"], [1 / x for x in mu], rtol=1e-9)
 
     def test_run_records_a_stop_with_45_from_its_last_table(self):
+        # The program now finds what the rows of the issue missed: a stand-in prints what a stop
+        # with 45 leaves, the last screen table and the report's lines.
         from . import runner
-        row = corpus.ISSUE_ROWS[3]  # a linked pair under three, NQ 2, RTOL 1e-6: a proven 45
+        stand_in = """#!/usr/bin/python3
+import sys
+print("TABELLA DEGLI AUTOVALORI - ITERAZIONE NO. 12 - TOLLERANZA = 0.1000D-05")
+print("   1    9.95007D+01    9.97500D+00    1.58755D+00    6.29901D-01")
+print("   2    1.00000D+02    1.00000D+01    1.59155D+00    6.28319D-01")
+open("job.OUT", "w").write(
+    "SOLUZIONE PROBLEMA AD AUTOVALORI - Metodo 'Subspace Iteration'\\n"
+    "Controllo Sturm - Numero Autovalori Minori di 9.9500465D+01 =    1\\n"
+    "ATTENZIONE! - Mancano    1 Autovalori Minori di 9.9500465D+01\\n"
+    "Messaggio di Errore del Solutore - Codice di Errore =  45 - Esecuzione Terminata\\n")
+sys.exit(45)
+"""
+        row = corpus.ISSUE_ROWS[3]
         with tempfile.TemporaryDirectory() as d:
             data = Path(d)
+            program = data / "stand_in"
+            program.write_text(stand_in)
+            program.chmod(0o755)
             (data / "m.dat").write_text(decks.oscillator_row(*row[:3]))
             entry = {"id": "r1", "model": "r1", "family": "issue", "model_deck": "m.dat",
                      "eigen": corpus.parse_card(row[3])}
-            out = runner.run_job(find_program(), entry, data, 60)
+            out = runner.run_job(str(program), entry, data, 60)
         self.assertEqual(out["exit"], 45)
         self.assertIsNone(out["mu"])
         self.assertEqual(out["table"]["values"][1], "1.00000D+02")
