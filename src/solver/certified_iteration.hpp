@@ -142,7 +142,6 @@ private:
     // Brackets the lowest value proven wrong by bisection with counts and takes the vectors of
     // that bracket by inverse iteration into the subspace; false when it cannot.
     bool search_missing(const Certificate& c);
-    VectorBlock inverse_iteration(const std::function<void(VectorBlock&)>& solver, int copies, int seed);
 
     // A new round of the change measure from another basis, within the same recovery round.
     void new_round_state();
@@ -154,7 +153,6 @@ private:
     int nfreq_;
     double tolerance_band_;
     bool lehmann_possible_ = false;
-    bool positive_definite_ = false;  // K positive definite, no negative mass
 
     std::vector<double> theta_;          // |lambda| of the subspace, ascending
     std::vector<EigenvalueCount> facts_;
@@ -173,7 +171,6 @@ private:
     bool whole_ = false;       // the subspace is as large as the model
     bool first_cut_ = false;   // the first pass ended at its limit short of the tolerance
     bool degenerate_ = false;  // the basis has degenerated: restore it before anything else
-    bool unrestored_ = false;  // ... and the restorations were spent
     int restorations_ = 0;
     static constexpr int most_restorations = 4;
     int searches_ = 0;

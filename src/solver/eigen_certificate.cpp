@@ -12,6 +12,7 @@
 
 #include "job/fields.hpp"
 #include "numeric/matrix.hpp"
+#include "solver/jacobi.hpp"
 #include "solver/certified_iteration.hpp"
 #include "solver/eigen_iteration.hpp"
 
@@ -111,6 +112,14 @@ double printed_shift_below(double shift)
     double below = read_shift(shift - 0.1 * last_figure(shift));
     if (below >= shift) below = read_shift(shift - last_figure(shift));
     return below;
+}
+
+SmallMatrix unpack_packed(std::span<const double> packed, int n)
+{
+    SmallMatrix full(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) full(i, j) = full(j, i) = packed[packed_index(n, i, j)];
+    return full;
 }
 
 std::vector<double> lehmann_bounds(const RitzGrams& grams, double alpha, double allowance)
@@ -346,7 +355,7 @@ bool CertifiedIteration::contradicted() const
 
 bool CertifiedIteration::impossible_values() const
 {
-    if (!positive_definite_) return false;
+    if (!subspace_.positive_definite()) return false;
     return std::ranges::any_of(subspace_.ordered(), [](double mu) { return !(mu >= 0.0) || !std::isfinite(mu); });
 }
 
@@ -425,7 +434,7 @@ std::optional<double> CertifiedIteration::printed_line(double sigma, std::int64_
 void CertifiedIteration::decisive(int i)
 {
     decided_.emplace_back(rounds_, i);
-    if (delta_ < useless_count_round_off) count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
+    count(theta_[std::size_t(i)] / ((1.0 + band_) * (1.0 - delta_)));
 }
 
 std::vector<int> CertifiedIteration::in_question(const Certificate& c) const

@@ -29,6 +29,9 @@ struct SmallMatrix {
     double operator()(int i, int j) const { return a[std::size_t(i) * std::size_t(n) + std::size_t(j)]; }
 };
 
+// A symmetric n×n matrix packed by diagonals (as the projected matrices are), in full.
+SmallMatrix unpack_packed(std::span<const double> packed, int n);
+
 // What the certificate knows of one Ritz basis Z, the vectors that one solve took: Z'·K·Z, Z'·M·Z
 // and G = Z'·M·K⁻¹·M·Z (the projected stiffness of the next iteration), each with a bound on the
 // round-off of every entry.

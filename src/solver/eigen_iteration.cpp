@@ -71,14 +71,6 @@ int subspace_values_below(std::span<const double> ordered_mu, double sigma)
 
 namespace {
 
-SmallMatrix unpack(std::span<const double> packed, int n)
-{
-    SmallMatrix full(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) full(i, j) = full(j, i) = packed[packed_index(n, i, j)];
-    return full;
-}
-
 // Aᵀ·B·A for square matrices of one size, B symmetric. Read by columns, the rows of A's storage
 // are Aᵀ, and a symmetric B's storage reads the same either way.
 SmallMatrix congruence(const SmallMatrix& a, const SmallMatrix& b)
@@ -118,16 +110,21 @@ Subspace::Subspace(const SubspaceInput& input, const StiffnessAccess& stiffness,
     m_star_.assign(packed_length(nq_), 0.0);
     q_.assign(std::size_t(nq_) * nq_, 0.0);
     stiffness.project_unit_vectors(equations_, k_star_);
-    x_ = VectorBlock(neq_, nq_);
+    x_ = unit_vectors();
     y_ = VectorBlock(neq_, nq_);
     solved_ = VectorBlock(neq_, nq_);
     start_mass_vectors(m_star_, input.mass, neq_, 0, equations_, y_.values());
     pending_rhs_mass_.assign(std::size_t(nq_), 0.0);
     for (int j = 0; j < nq_; ++j)
-        if (equations_[j] > 0) {
-            x_(equations_[j] - 1, j) = 1.0;
-            pending_rhs_mass_[j] = std::abs(input.mass[std::size_t(equations_[j]) - 1]);
-        }
+        if (equations_[j] > 0) pending_rhs_mass_[j] = std::abs(input.mass[std::size_t(equations_[j]) - 1]);
+}
+
+VectorBlock Subspace::unit_vectors() const
+{
+    VectorBlock x(neq_, nq_);
+    for (int j = 0; j < nq_; ++j)
+        if (equations_[j] > 0) x(equations_[j] - 1, j) = 1.0;
+    return x;
 }
 
 std::vector<double> Subspace::values() const
@@ -190,25 +187,14 @@ VectorBlock Subspace::ritz_vectors(std::span<const int> modes) const
 void Subspace::solve_for_grams()
 {
     if (whole_grams_) return;
-    VectorBlock basis(neq_, nq_);
-    if (iteration_ == 1) {
-        for (int j = 0; j < nq_; ++j)
-            if (equations_[j] > 0) basis(equations_[j] - 1, j) = 1.0;
-    } else {
-        basis = x_;
-    }
+    VectorBlock basis = iteration_ == 1 ? unit_vectors() : x_;
     std::vector<int> all_columns(static_cast<std::size_t>(nq_));
     std::iota(all_columns.begin(), all_columns.end(), 0);
-    VectorBlock z(neq_, nq_), y(neq_, nq_);
+    VectorBlock z(neq_, nq_), x(neq_, nq_), y(neq_, nq_);
     multiply_by_columns(basis.values(), neq_, nq_, scale_eigenvectors(q_, mu_, nq_), all_columns, z.values());
-    multiply_by_mass(z.values(), input_.mass, neq_, nq_, y.values());
-    VectorBlock x = y;
-    stiffness_.solve(x);
-    std::vector<double> k(packed_length(nq_), 0.0), m(packed_length(nq_), 0.0);
-    accumulate_packed_product(k, x.values(), y.values(), neq_, nq_);
-    if (factored_projection_) stiffness_.project_with_factors(x, k);
-    multiply_by_mass(x.values(), input_.mass, neq_, nq_, y.values());
-    accumulate_packed_product(m, x.values(), y.values(), neq_, nq_);
+    multiply_by_mass(z.values(), input_.mass, neq_, nq_, x.values());
+    std::vector<double> k(packed_length(nq_)), m(packed_length(nq_));
+    solve_and_project(x, y, k, m);
     next_ = ProjectedPencil{std::move(k), std::move(m), {}, {}, {}, this_.ritz_mass};
     whole_basis_ = std::move(basis);
     whole_solved_ = std::move(x);
@@ -222,7 +208,7 @@ RitzGrams Subspace::grams()
     const VectorBlock& p_solved = whole_grams_ ? whole_basis_ : solved_;
     const VectorBlock& n_solved = whole_grams_ ? whole_solved_ : x_;
     const int q = nq_;
-    const SmallMatrix ks = unpack(p.k, q), ms = unpack(p.m, q);
+    const SmallMatrix ks = unpack_packed(p.k, q), ms = unpack_packed(p.m, q);
     SmallMatrix qd(q), abs_qd(q);
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < q; ++j) {
@@ -232,7 +218,7 @@ RitzGrams Subspace::grams()
     RitzGrams g;
     g.kz = congruence(qd, ks);
     g.mz = congruence(qd, ms);
-    g.g = unpack(n.k, q);
+    g.g = unpack_packed(n.k, q);
 
     // Round-off of the projected entries: a solve is exact for K + dK, dK of the order of
     // product_round_off·|K|, which moves X'·Y by X'·dK·X; the right-hand sides and the dot
@@ -384,15 +370,24 @@ void Subspace::start_from(const VectorBlock& v)
 
 void Subspace::solve_and_project()
 {
-    std::copy(x_.values().begin(), x_.values().end(), y_.values().begin());
-    stiffness_.solve(x_);
+    solve_and_project(x_, y_, k_star_, m_star_);
     ++iteration_;
-    std::fill(k_star_.begin(), k_star_.end(), 0.0);
-    accumulate_packed_product(k_star_, x_.values(), y_.values(), neq_, nq_);
-    if (factored_projection_) stiffness_.project_with_factors(x_, k_star_);
-    multiply_by_mass(x_.values(), input_.mass, neq_, nq_, y_.values());
-    std::fill(m_star_.begin(), m_star_.end(), 0.0);
-    accumulate_packed_product(m_star_, x_.values(), y_.values(), neq_, nq_);
+}
+
+void Subspace::solve_and_project(VectorBlock& x, VectorBlock& y, std::span<double> k_star,
+                                 std::span<double> m_star) const
+{
+    std::copy(x.values().begin(), x.values().end(), y.values().begin());
+    stiffness_.solve(x);
+    if (factored_projection_) {
+        stiffness_.project_with_factors(x, k_star);
+    } else {
+        std::fill(k_star.begin(), k_star.end(), 0.0);
+        accumulate_packed_product(k_star, x.values(), y.values(), neq_, nq_);
+    }
+    multiply_by_mass(x.values(), input_.mass, neq_, nq_, y.values());
+    std::fill(m_star.begin(), m_star.end(), 0.0);
+    accumulate_packed_product(m_star, x.values(), y.values(), neq_, nq_);
 }
 
 SmallMatrix Subspace::absolute_gram(const VectorBlock& x) const
@@ -416,17 +411,12 @@ CertifiedIteration::CertifiedIteration(Subspace& subspace, const SubspaceInput& 
 {
     // Lehmann's bounds need K positive definite and no negative mass; the counts alone then
     // certify what they can.
-    positive_definite_ = stiffness.negative_pivots == 0 &&
-                         std::ranges::none_of(input.mass, [](double m) { return m < 0.0; });
-    lehmann_possible_ = !stiffness.absolute_row_sums.empty() && positive_definite_;
+    lehmann_possible_ = !stiffness.absolute_row_sums.empty() && subspace.positive_definite();
 }
 
 void CertifiedIteration::advance()
 {
-    if (degenerate_) {
-        degenerate_ = false;
-        if (restore()) return;
-    }
+    if (degenerate_ && restore()) return;
     subspace_.step();
 }
 
@@ -531,8 +521,7 @@ void CertifiedIteration::run()
                     c = evaluate();
                     // More eigenvalues below than values: the count under the last value by the band
                     // certifies the copies of it that the subspace cannot hold.
-                    if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma) &&
-                        delta_ < useless_count_round_off) {
+                    if (!c.all && counted > subspace_values_below(subspace_.ordered(), sigma)) {
                         const double under = theta_[std::size_t(nfreq_) - 1] / ((1.0 + band_) * (1.0 - delta_));
                         if (!band_counted(under)) {
                             band_shifts_.push_back(under);

@@ -48,11 +48,10 @@ double m_dot(std::span<const double> a, std::span<const double> b, std::span<con
 }
 
 // Gram-Schmidt in the mass inner product, twice over; a column that keeps too little of itself
-// is replaced by a pseudo-random vector and taken through again. Returns the columns replaced.
-int m_orthonormalise(VectorBlock& v, std::span<const double> mass, std::uint64_t seed)
+// is replaced by a pseudo-random vector and taken through again.
+void m_orthonormalise(VectorBlock& v, std::span<const double> mass, std::uint64_t seed)
 {
     PseudoRandom random(seed);
-    int replaced = 0;
     for (int j = 0; j < v.columns(); ++j) {
         for (int attempt = 0;; ++attempt) {
             const std::span<double> column = v.column(j);
@@ -69,11 +68,9 @@ int m_orthonormalise(VectorBlock& v, std::span<const double> mass, std::uint64_t
                 break;
             }
             if (attempt == 3) break;
-            ++replaced;
             for (double& x : column) x = random.next();
         }
     }
-    return replaced;
 }
 
 }  // namespace
@@ -133,33 +130,26 @@ void Subspace::merge(const VectorBlock& found)
     start_from(start);
 }
 
-int Subspace::restore(int attempt)
+void Subspace::restore(int attempt)
 {
-    VectorBlock start(neq_, nq_);
-    if (iteration_ == 1) {
-        for (int j = 0; j < nq_; ++j)
-            if (equations_[j] > 0) start(equations_[j] - 1, j) = 1.0;
-    } else {
+    VectorBlock start = unit_vectors();
+    if (iteration_ > 1) {
         for (int j = 0; j < nq_; ++j) {
             const std::span<const double> from = x_.column(solved_order_[std::size_t(j)]);
             std::copy(from.begin(), from.end(), start.column(j).begin());
         }
     }
-    const int replaced = m_orthonormalise(start, input_.mass, restore_seed + std::uint64_t(attempt));
+    m_orthonormalise(start, input_.mass, restore_seed + std::uint64_t(attempt));
     // From here on the projected stiffness comes from the factors, whose pivots keep it positive
     // where the solves' round-off need not.
     factored_projection_ = bool(stiffness_.project_with_factors);
     start_from(start);
-    return replaced;
 }
 
 bool CertifiedIteration::restore()
 {
     degenerate_ = false;
-    if (restorations_ == most_restorations) {
-        unrestored_ = true;
-        return false;
-    }
+    if (restorations_ == most_restorations) return false;
     ++restorations_;
     subspace_.restore(restorations_);
     new_round_state();
@@ -193,12 +183,7 @@ bool CertifiedIteration::open_round()
     if (rounds_ == 0) first_pass_.assign(subspace_.ordered().begin(), subspace_.ordered().end());
     if (!subspace_.open_round(rounds_ + 1, towards)) return false;
     ++rounds_;
-    counted_this_round_ = false;
-    tried_in_round_ = false;
-    round_facts_ = facts_.size();
-    questioned_ = false;
-    recounted_ = false;
-    history_.clear();
+    new_round_state();
     return true;
 }
 
@@ -242,23 +227,20 @@ bool CertifiedIteration::search_missing(const Certificate& c)
             ca = f.count;
         }
     }
-    // Inverse iteration at the middle of the bracket, one start vector for each eigenvalue in it.
-    const int copies = int(std::clamp<std::int64_t>(cb - ca, 1, std::int64_t(subspace_.size()) - 1));
-    if (copies < 1) return false;
+    // Inverse iteration at the middle of the bracket, one start vector for each eigenvalue in it,
+    // at least one place of the subspace kept.
+    const int room = subspace_.size() - 1;
+    if (room < 1) return false;
+    const int copies = int(std::clamp<std::int64_t>(cb - ca, 1, room));
     double sigma = 0.5 * (a + b);
     std::function<void(VectorBlock&)> solver;
     for (int move = 0; move < 4 && !solver; ++move, sigma *= 1.0 - 1e-9) solver = stiffness_.shifted_solver(sigma);
     if (!solver) return false;
     ++searches_;
-    subspace_.merge(inverse_iteration(solver, copies, searches_));
+    constexpr int inverse_steps = 3;
+    subspace_.merge(subspace_.inverse_iteration(solver, copies, inverse_steps, searches_));
     new_round_state();
     return true;
-}
-
-VectorBlock CertifiedIteration::inverse_iteration(const std::function<void(VectorBlock&)>& solver, int copies, int seed)
-{
-    constexpr int steps = 3;
-    return subspace_.inverse_iteration(solver, copies, steps, seed);
 }
 
 void CertifiedIteration::new_round_state()

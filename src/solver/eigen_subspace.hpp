@@ -50,6 +50,8 @@ public:
     void step();
 
     bool folded() const { return folded_; }
+    // K with positive pivots and no negative mass: no value of the subspace may lie at or below 0.
+    bool positive_definite() const { return positive_definite_; }
 
     // A subspace of only the wanted modes gains one place for a fresh vector when the model has
     // more equations with mass.
@@ -72,8 +74,8 @@ public:
     // Starts again from the solved vectors when they have lost their independence (round-off of a
     // very stiff model folds one onto another): M-orthonormalised in the order of the values they
     // were solved from, each that kept less than a ten-thousandth of its size replaced by a fixed
-    // pseudo-random vector. Returns how many were replaced.
-    int restore(int attempt);
+    // pseudo-random vector.
+    void restore(int attempt);
 
     // A round that holds fewer values below the shift it aims at than were counted there.
     bool short_of_target() const
@@ -128,6 +130,11 @@ private:
 
     // X = K⁻¹·Y, then K* = Xᵀ·K·X = Xᵀ·Y and M* = Xᵀ·(M·X).
     void solve_and_project();
+    // X := K⁻¹·X, Y the right-hand sides it was, then K* = Xᵀ·Y (or from the factors) and
+    // M* = Xᵀ·(M·X), with M·X left in y.
+    void solve_and_project(VectorBlock& x, VectorBlock& y, std::span<double> k_star, std::span<double> m_star) const;
+    // The unit vectors of the base equations, the basis of the first iteration.
+    VectorBlock unit_vectors() const;
 
     // A bound on |X|'·|K|·|X| of solved vectors: |x_a|'·|K|·|x_b| <= sqrt(R_a R_b) with
     // R_a = sum of r_i x_ai², r the row sums of |K| (Cauchy-Schwarz with the weights |K_ij|).

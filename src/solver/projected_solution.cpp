@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "solver/jacobi.hpp"
+#include "solver/eigen_certificate.hpp"
 
 namespace klt {
 
@@ -14,24 +14,11 @@ namespace {
 constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr int most_sweeps = 50;
 
-// A dense n×n matrix, column by column.
-class Dense {
-public:
-    explicit Dense(int n) : n_(n), a_(std::size_t(n) * std::size_t(n), 0.0) {}
-    double& operator()(int i, int j) { return a_[std::size_t(j) * std::size_t(n_) + std::size_t(i)]; }
-    double operator()(int i, int j) const { return a_[std::size_t(j) * std::size_t(n_) + std::size_t(i)]; }
-
-private:
-    int n_;
-    std::vector<double> a_;
-};
-
 // Qᵀ·A·Q for the packed symmetric A, made exactly symmetric.
-Dense congruence(std::span<const double> packed, std::span<const double> q, int n)
+SmallMatrix congruence(std::span<const double> packed, std::span<const double> q, int n)
 {
-    Dense a(n), aq(n), out(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) a(i, j) = a(j, i) = packed[packed_index(n, i, j)];
+    const SmallMatrix a = unpack_packed(packed, n);
+    SmallMatrix aq(n), out(n);
     for (int j = 0; j < n; ++j)
         for (int k = 0; k < n; ++k) {
             const double qkj = q[std::size_t(j) * std::size_t(n) + std::size_t(k)];
@@ -52,8 +39,9 @@ Dense congruence(std::span<const double> packed, std::span<const double> q, int 
 // Cyclic Jacobi rotations on the symmetric c until every off-diagonal value is negligible beside
 // its diagonal values (which keeps small eigenvalues to their relative precision); v gathers the
 // rotations. The diagonal stays in place: value j is the one column j of v belongs to.
-void symmetric_jacobi(Dense& c, Dense& v, int n)
+void symmetric_jacobi(SmallMatrix& c, SmallMatrix& v)
 {
+    const int n = c.n;
     for (int sweep = 0; sweep < most_sweeps; ++sweep) {
         bool rotated = false;
         for (int p = 0; p < n; ++p)
@@ -96,7 +84,7 @@ bool refine_projected_solution(std::span<const double> k_star, std::span<const d
                                std::span<double> q, std::span<double> mu)
 {
     if (n < 1) return true;
-    const Dense kh = congruence(k_star, q, n), mh = congruence(m_star, q, n);
+    const SmallMatrix kh = congruence(k_star, q, n), mh = congruence(m_star, q, n);
 
     // Scaled to a unit diagonal of K*, the pencil of a sound Jacobi solution is close to (I, diag mu).
     std::vector<double> s(static_cast<std::size_t>(n));
@@ -105,7 +93,7 @@ bool refine_projected_solution(std::span<const double> k_star, std::span<const d
         s[j] = 1.0 / std::sqrt(kh(j, j));
     }
     // Cholesky factor L of the scaled K*; a pivot lost to round-off means dependent vectors.
-    Dense l(n);
+    SmallMatrix l(n);
     for (int j = 0; j < n; ++j) {
         double d = 1.0;
         for (int k = 0; k < j; ++k) d -= l(j, k) * l(j, k);
@@ -118,7 +106,7 @@ bool refine_projected_solution(std::span<const double> k_star, std::span<const d
         }
     }
     // C = L⁻¹·(S·M*·S)·L⁻ᵀ: first W = L⁻¹·S·M*·S by columns, then C = L⁻¹·Wᵀ.
-    Dense w(n), c(n);
+    SmallMatrix w(n), c(n);
     for (int col = 0; col < n; ++col)
         for (int i = 0; i < n; ++i) {
             double t = mh(i, col) * s[i] * s[col];
@@ -134,12 +122,12 @@ bool refine_projected_solution(std::span<const double> k_star, std::span<const d
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < j; ++i) c(i, j) = c(j, i) = 0.5 * (c(i, j) + c(j, i));
 
-    Dense v(n);
+    SmallMatrix v(n);
     for (int j = 0; j < n; ++j) v(j, j) = 1.0;
-    symmetric_jacobi(c, v, n);
+    symmetric_jacobi(c, v);
 
     // Back to the basis: Q·S·L⁻ᵀ·V, each column at the K*-norm of the Jacobi column.
-    Dense y(n);  // L⁻ᵀ·V
+    SmallMatrix y(n);  // L⁻ᵀ·V
     for (int col = 0; col < n; ++col)
         for (int i = n - 1; i >= 0; --i) {
             double t = v(i, col);
