@@ -12,6 +12,7 @@
 #include "results/stres_run.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <ranges>
 #include <string_view>
 #include <vector>
@@ -47,13 +48,19 @@ std::vector<double> element_displacements(StresRun& run, const ElementStiffnessR
     return u;
 }
 
+// The place among the reactions (6 per node) of a held freedom's code -(8·node + k); empty for
+// a freedom with an equation or a code that names none.
+std::optional<std::size_t> reaction_index(std::int32_t code) {
+    if (code >= 0) return std::nullopt;
+    const std::int64_t node = -std::int64_t{code} / 8, k = -std::int64_t{code} % 8;
+    if (k < 1 || k > 6) return std::nullopt;
+    return static_cast<std::size_t>((node - 1) * 6 + k - 1);
+}
+
 // Marks the freedoms without an equation that the element has, 6 per node as the reactions.
 void mark_held_freedoms(const ElementStiffnessRecord& element, std::vector<bool>& held) {
-    for (const std::int32_t code : element.dof_codes) {
-        if (code >= 0) continue;
-        const std::int64_t node = -std::int64_t{code} / 8, k = -std::int64_t{code} % 8;
-        if (k >= 1 && k <= 6) held[static_cast<std::size_t>((node - 1) * 6 + k - 1)] = true;
-    }
+    for (const std::int32_t code : element.dof_codes)
+        if (const std::optional<std::size_t> at = reaction_index(code)) held[*at] = true;
 }
 
 std::string mode_heading(int mode) {
@@ -77,15 +84,13 @@ void add_element_reactions(const ElementStiffnessRecord& element, std::span<cons
     const std::size_t loads_at = nd * (nd + 1) / 2;
     const double sign = element.reaction_flag != 0 ? -1.0 : 1.0;
     for (std::size_t p = 0; p < nd; ++p) {
-        const std::int32_t code = element.dof_codes[p];
-        if (code >= 0) continue;
+        const std::optional<std::size_t> at = reaction_index(element.dof_codes[p]);
+        if (!at) continue;  // an equation, or not a freedom: nothing to add
         double r = 0.0;
         for (std::size_t q = 0; q < nd; ++q) r += element.values[packed_index(p, q)] * u[q];
         for (std::size_t s = 0; s < std::min<std::size_t>(factors.size(), 8); ++s)
             r -= element.values[loads_at + s * nd + p] * factors[s];
-        const std::int64_t node = -std::int64_t{code} / 8, k = -std::int64_t{code} % 8;
-        if (k < 1 || k > 6) continue;  // not a freedom: nothing to add
-        reactions[static_cast<std::size_t>((node - 1) * 6 + k - 1)] += sign * r;
+        reactions[*at] += sign * r;
     }
 }
 
